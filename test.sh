@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the normal and the sanitizer configurations and
+# runs the whole test suite in both. Exits non-zero if anything fails.
+set -euo pipefail
+root=$(cd "$(dirname "$0")" && pwd)
+"$root/scripts/setup.sh"
+
+jobs=$(nproc)
+status=0
+
+"$root/scripts/build.sh" build -DPIVEX_WARNINGS_AS_ERRORS=ON
+ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" || status=1
+
+san="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+"$root/scripts/build.sh" build-asan -DPIVEX_WARNINGS_AS_ERRORS=ON -DPIVEX_ENABLE_ASSERTS=ON \
+  -DPIVEX_BUILD_BENCHMARKS=OFF \
+  "-DCMAKE_CXX_FLAGS=$san" "-DCMAKE_C_FLAGS=$san" \
+  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs" || status=1
+
+if [ $status -ne 0 ]; then
+  echo "test.sh: FAILED"
+else
+  echo "test.sh: all tests passed in both builds"
+fi
+exit $status
