@@ -5,5 +5,22 @@
 
 #include "common/pvSettings.h"
 #include "common/pvMath.h"
+#include "common/pvBlockAllocator.h"
+#include "common/pvStackAllocator.h"
+#include "common/pvTimer.h"
+#include "common/pvDraw.h"
+
+#include "collision/pvAABB.h"
+#include "collision/pvCollision.h"
+#include "collision/pvDistance.h"
+#include "collision/pvTimeOfImpact.h"
+#include "collision/pvDynamicTree.h"
+#include "collision/pvBroadPhase.h"
+#include "collision/shapes/pvCircleShape.h"
+#include "collision/shapes/pvEdgeShape.h"
+#include "collision/shapes/pvChainShape.h"
+#include "collision/shapes/pvPolygonShape.h"
+
+
 
 #endif

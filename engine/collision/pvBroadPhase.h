@@ -1,0 +1,164 @@
+// The broad-phase: one dynamic tree plus a buffer of the proxies created, moved or
+// touched since the last update. UpdatePairs queries the tree with each buffered
+// proxy's fat box and reports every overlapping pair once, in ascending id order.
+#ifndef PV_BROAD_PHASE_H
+#define PV_BROAD_PHASE_H
+
+#include <algorithm>
+
+#include "collision/pvDynamicTree.h"
+
+/// A candidate pair of proxies, proxyIdA < proxyIdB.
+struct pvPair {
+    int32 proxyIdA;
+    int32 proxyIdB;
+};
+
+/// Orders pairs by proxyIdA, then proxyIdB.
+inline bool pvPairLessThan(const pvPair& pair1, const pvPair& pair2) {
+    if (pair1.proxyIdA < pair2.proxyIdA) {
+        return true;
+    }
+    if (pair1.proxyIdA == pair2.proxyIdA) {
+        return pair1.proxyIdB < pair2.proxyIdB;
+    }
+    return false;
+}
+
+/// Finds the proxy pairs whose fat boxes overlap, among the proxies that moved.
+class pvBroadPhase {
+public:
+    enum {
+        e_nullProxy = -1
+    };
+
+    /// An empty broad-phase with move and pair buffers of 16 entries each.
+    pvBroadPhase();
+
+    /// Frees both buffers and the tree.
+    ~pvBroadPhase();
+
+    pvBroadPhase(const pvBroadPhase&) = delete;
+    pvBroadPhase& operator=(const pvBroadPhase&) = delete;
+
+    /// Creates a proxy (fat box = aabb widened by pv_aabbExtension) and buffers it for
+    /// the next update; returns its id.
+    int32 CreateProxy(const pvAABB& aabb, void* userData);
+
+    /// Destroys a proxy; its entries in the move buffer are dropped.
+    void DestroyProxy(int32 proxyId);
+
+    /// Moves a proxy (see pvDynamicTree::MoveProxy); buffers it only if it was reinserted.
+    void MoveProxy(int32 proxyId, const pvAABB& aabb, const pvVec2& displacement);
+
+    /// Buffers a proxy so that the next update queries it although it did not move.
+    void TouchProxy(int32 proxyId);
+
+    /// The proxy's fat box.
+    const pvAABB& GetFatAABB(int32 proxyId) const { return m_tree.GetFatAABB(proxyId); }
+
+    /// The proxy's user pointer.
+    void* GetUserData(int32 proxyId) const { return m_tree.GetUserData(proxyId); }
+
+    /// True when the fat boxes of the two proxies overlap (touching counts).
+    bool TestOverlap(int32 proxyIdA, int32 proxyIdB) const {
+        return pvTestOverlap(m_tree.GetFatAABB(proxyIdA), m_tree.GetFatAABB(proxyIdB));
+    }
+
+    /// Number of live proxies.
+    int32 GetProxyCount() const { return m_proxyCount; }
+
+    /// Reports each distinct pair of overlapping fat boxes with at least one buffered
+    /// proxy exactly once, through callback->AddPair(userDataA, userDataB), in ascending
+    /// (proxyIdA, proxyIdB) order; then empties the move buffer. The callback must not
+    /// call UpdatePairs.
+    template <typename T>
+    void UpdatePairs(T* callback);
+
+    /// Forwards to the tree's Query: callback->QueryCallback(proxyId) -> bool.
+    template <typename T>
+    void Query(T* callback, const pvAABB& aabb) const {
+        m_tree.Query(callback, aabb);
+    }
+
+    /// Forwards to the tree's RayCast: callback->RayCastCallback(subInput, proxyId) -> float32.
+    template <typename T>
+    void RayCast(T* callback, const pvRayCastInput& input) const {
+        m_tree.RayCast(callback, input);
+    }
+
+    /// Height of the tree.
+    int32 GetTreeHeight() const { return m_tree.GetHeight(); }
+
+    /// Largest child height difference in the tree.
+    int32 GetTreeBalance() const { return m_tree.GetMaxBalance(); }
+
+    /// Total node perimeter over root perimeter; 0 for an empty tree.
+    float32 GetTreeQuality() const { return m_tree.GetAreaRatio(); }
+
+private:
+    friend class pvDynamicTree;
+
+    void BufferMove(int32 proxyId);
+    void UnBufferMove(int32 proxyId);
+
+    /// Collects the pair (proxyId, m_queryProxyId) while UpdatePairs queries the tree.
+    bool QueryCallback(int32 proxyId);
+
+    pvDynamicTree m_tree;
+
+    int32 m_proxyCount;
+
+    int32* m_moveBuffer;
+    int32 m_moveCapacity;
+    int32 m_moveCount;
+
+    pvPair* m_pairBuffer;
+    int32 m_pairCapacity;
+    int32 m_pairCount;
+
+    int32 m_queryProxyId;
+};
+
+template <typename T>
+void pvBroadPhase::UpdatePairs(T* callback) {
+    m_pairCount = 0;
+
+    // Query the tree with the fat box of every buffered proxy.
+    for (int32 i = 0; i < m_moveCount; ++i) {
+        m_queryProxyId = m_moveBuffer[i];
+        if (m_queryProxyId == e_nullProxy) {
+            continue;
+        }
+
+        // The tree does not change during the query, so the reference stays valid.
+        const pvAABB& fatAABB = m_tree.GetFatAABB(m_queryProxyId);
+        m_tree.Query(this, fatAABB);
+    }
+
+    m_moveCount = 0;
+
+    // A pair whose proxies both moved was found twice: sorting brings equal pairs
+    // together so that each is reported once.
+    std::sort(m_pairBuffer, m_pairBuffer + m_pairCount, pvPairLessThan);
+
+    int32 i = 0;
+    while (i < m_pairCount) {
+        const pvPair primaryPair = m_pairBuffer[i];
+        void* userDataA = m_tree.GetUserData(primaryPair.proxyIdA);
+        void* userDataB = m_tree.GetUserData(primaryPair.proxyIdB);
+
+        callback->AddPair(userDataA, userDataB);
+        ++i;
+
+        while (i < m_pairCount) {
+            const pvPair& pair = m_pairBuffer[i];
+            if (pair.proxyIdA != primaryPair.proxyIdA || pair.proxyIdB != primaryPair.proxyIdB) {
+                break;
+            }
+            ++i;
+        }
+    }
+}
+
+#endif
