@@ -21,6 +21,22 @@
 #include "collision/shapes/pvChainShape.h"
 #include "collision/shapes/pvPolygonShape.h"
 
+#include "dynamics/pvTimeStep.h"
+#include "dynamics/pvBody.h"
+#include "dynamics/pvFixture.h"
+#include "dynamics/pvWorldCallbacks.h"
+#include "dynamics/pvWorld.h"
+#include "dynamics/contacts/pvContact.h"
 
+#include "dynamics/joints/pvDistanceJoint.h"
+#include "dynamics/joints/pvFrictionJoint.h"
+#include "dynamics/joints/pvGearJoint.h"
+#include "dynamics/joints/pvMouseJoint.h"
+#include "dynamics/joints/pvPrismaticJoint.h"
+#include "dynamics/joints/pvPulleyJoint.h"
+#include "dynamics/joints/pvRevoluteJoint.h"
+#include "dynamics/joints/pvRopeJoint.h"
+#include "dynamics/joints/pvWeldJoint.h"
+#include "dynamics/joints/pvWheelJoint.h"
 
 #endif

@@ -1,0 +1,591 @@
+// Sequential-impulse contact solver.
+//
+// [SECTION] Construction: constraint records from the island's contacts
+// [SECTION] Velocity constraints: effective masses, warm start, iterations, impulse storage
+// [SECTION] Position constraints: the discrete and the time-of-impact correction
+#include "dynamics/contacts/pvContactSolver.h"
+
+#include "collision/shapes/pvShape.h"
+#include "common/pvStackAllocator.h"
+#include "dynamics/contacts/pvContact.h"
+#include "dynamics/pvBody.h"
+#include "dynamics/pvFixture.h"
+
+namespace {
+
+// Two contact points whose mass matrix is worse conditioned than this are solved as one
+// point: the block solve would be numerically meaningless for nearly redundant points.
+const float32 k_maxConditionNumber = 1000.0f;
+
+// Applies a linear impulse P at arms rA, rB: away from A and toward B.
+inline void ApplyImpulse(const pvVec2& P, const pvVec2& rA, const pvVec2& rB, float32 mA, float32 iA,
+                         float32 mB, float32 iB, pvVec2* vA, float32* wA, pvVec2* vB, float32* wB) {
+    *vA -= mA * P;
+    *wA -= iA * pvCross(rA, P);
+    *vB += mB * P;
+    *wB += iB * pvCross(rB, P);
+}
+
+// Moves both points of a block-solved constraint from the accumulated impulses a to x.
+inline void ApplyBlock(const pvVec2& x, const pvVec2& a, const pvVec2& normal, pvVelocityConstraintPoint* cp1,
+                       pvVelocityConstraintPoint* cp2, float32 mA, float32 iA, float32 mB, float32 iB,
+                       pvVec2* vA, float32* wA, pvVec2* vB, float32* wB) {
+    pvVec2 d = x - a;
+    pvVec2 P1 = d.x * normal;
+    pvVec2 P2 = d.y * normal;
+    *vA -= mA * (P1 + P2);
+    *wA -= iA * (pvCross(cp1->rA, P1) + pvCross(cp2->rA, P2));
+    *vB += mB * (P1 + P2);
+    *wB += iB * (pvCross(cp1->rB, P1) + pvCross(cp2->rB, P2));
+    cp1->normalImpulse = x.x;
+    cp2->normalImpulse = x.y;
+}
+
+// One contact point of a position constraint evaluated at the current transforms.
+struct pvPositionSolverManifold {
+    void Initialize(const pvContactPositionConstraint* pc, const pvTransform& xfA, const pvTransform& xfB,
+                    int32 index) {
+        pvAssert(pc->pointCount > 0);
+
+        switch (pc->type) {
+            case pvManifold::e_circles: {
+                pvVec2 pointA = pvMul(xfA, pc->localPoint);
+                pvVec2 pointB = pvMul(xfB, pc->localPoints[0]);
+                normal = pointB - pointA;
+                normal.Normalize();
+                point = 0.5f * (pointA + pointB);
+                separation = pvDot(pointB - pointA, normal) - pc->radiusA - pc->radiusB;
+            } break;
+
+            case pvManifold::e_faceA: {
+                normal = pvMul(xfA.q, pc->localNormal);
+                pvVec2 planePoint = pvMul(xfA, pc->localPoint);
+
+                pvVec2 clipPoint = pvMul(xfB, pc->localPoints[index]);
+                separation = pvDot(clipPoint - planePoint, normal) - pc->radiusA - pc->radiusB;
+                point = clipPoint;
+            } break;
+
+            case pvManifold::e_faceB: {
+                normal = pvMul(xfB.q, pc->localNormal);
+                pvVec2 planePoint = pvMul(xfB, pc->localPoint);
+
+                pvVec2 clipPoint = pvMul(xfA, pc->localPoints[index]);
+                separation = pvDot(clipPoint - planePoint, normal) - pc->radiusA - pc->radiusB;
+                point = clipPoint;
+
+                // The solver wants the normal from A to B.
+                normal = -normal;
+            } break;
+        }
+    }
+
+    pvVec2 normal;
+    pvVec2 point;
+    float32 separation;
+};
+
+}  // namespace
+
+// [SECTION] Construction
+
+pvContactSolver::pvContactSolver(pvContactSolverDef* def) {
+    m_step = def->step;
+    m_allocator = def->allocator;
+    m_count = def->count;
+    m_positionConstraints = static_cast<pvContactPositionConstraint*>(
+        m_allocator->Allocate(m_count * static_cast<int32>(sizeof(pvContactPositionConstraint))));
+    m_velocityConstraints = static_cast<pvContactVelocityConstraint*>(
+        m_allocator->Allocate(m_count * static_cast<int32>(sizeof(pvContactVelocityConstraint))));
+    m_positions = def->positions;
+    m_velocities = def->velocities;
+    m_contacts = def->contacts;
+
+    for (int32 i = 0; i < m_count; ++i) {
+        pvContact* contact = m_contacts[i];
+
+        pvFixture* fixtureA = contact->m_fixtureA;
+        pvFixture* fixtureB = contact->m_fixtureB;
+        const pvShape* shapeA = fixtureA->GetShape();
+        const pvShape* shapeB = fixtureB->GetShape();
+        float32 radiusA = shapeA->m_radius;
+        float32 radiusB = shapeB->m_radius;
+        pvBody* bodyA = fixtureA->GetBody();
+        pvBody* bodyB = fixtureB->GetBody();
+        pvManifold* manifold = contact->GetManifold();
+
+        int32 pointCount = manifold->pointCount;
+        pvAssert(pointCount > 0);
+
+        pvContactVelocityConstraint* vc = m_velocityConstraints + i;
+        vc->friction = contact->m_friction;
+        vc->restitution = contact->m_restitution;
+        vc->tangentSpeed = contact->m_tangentSpeed;
+        vc->indexA = bodyA->m_islandIndex;
+        vc->indexB = bodyB->m_islandIndex;
+        vc->invMassA = bodyA->m_invMass;
+        vc->invMassB = bodyB->m_invMass;
+        vc->invIA = bodyA->m_invI;
+        vc->invIB = bodyB->m_invI;
+        vc->contactIndex = i;
+        vc->pointCount = pointCount;
+        vc->K.SetZero();
+        vc->normalMass.SetZero();
+        vc->normal.SetZero();
+
+        pvContactPositionConstraint* pc = m_positionConstraints + i;
+        pc->indexA = bodyA->m_islandIndex;
+        pc->indexB = bodyB->m_islandIndex;
+        pc->invMassA = bodyA->m_invMass;
+        pc->invMassB = bodyB->m_invMass;
+        pc->localCenterA = bodyA->m_sweep.localCenter;
+        pc->localCenterB = bodyB->m_sweep.localCenter;
+        pc->invIA = bodyA->m_invI;
+        pc->invIB = bodyB->m_invI;
+        pc->localNormal = manifold->localNormal;
+        pc->localPoint = manifold->localPoint;
+        pc->pointCount = pointCount;
+        pc->radiusA = radiusA;
+        pc->radiusB = radiusB;
+        pc->type = manifold->type;
+
+        for (int32 j = 0; j < pointCount; ++j) {
+            pvManifoldPoint* cp = manifold->points + j;
+            pvVelocityConstraintPoint* vcp = vc->points + j;
+
+            if (m_step.warmStarting) {
+                vcp->normalImpulse = m_step.dtRatio * cp->normalImpulse;
+                vcp->tangentImpulse = m_step.dtRatio * cp->tangentImpulse;
+            } else {
+                vcp->normalImpulse = 0.0f;
+                vcp->tangentImpulse = 0.0f;
+            }
+
+            vcp->rA.SetZero();
+            vcp->rB.SetZero();
+            vcp->normalMass = 0.0f;
+            vcp->tangentMass = 0.0f;
+            vcp->velocityBias = 0.0f;
+
+            pc->localPoints[j] = cp->localPoint;
+        }
+    }
+}
+
+pvContactSolver::~pvContactSolver() {
+    m_allocator->Free(m_velocityConstraints);
+    m_allocator->Free(m_positionConstraints);
+}
+
+// [SECTION] Velocity constraints
+
+void pvContactSolver::InitializeVelocityConstraints() {
+    for (int32 i = 0; i < m_count; ++i) {
+        pvContactVelocityConstraint* vc = m_velocityConstraints + i;
+        pvContactPositionConstraint* pc = m_positionConstraints + i;
+
+        float32 radiusA = pc->radiusA;
+        float32 radiusB = pc->radiusB;
+        pvManifold* manifold = m_contacts[vc->contactIndex]->GetManifold();
+
+        int32 indexA = vc->indexA;
+        int32 indexB = vc->indexB;
+
+        float32 mA = vc->invMassA;
+        float32 mB = vc->invMassB;
+        float32 iA = vc->invIA;
+        float32 iB = vc->invIB;
+        pvVec2 localCenterA = pc->localCenterA;
+        pvVec2 localCenterB = pc->localCenterB;
+
+        pvVec2 cA = m_positions[indexA].c;
+        float32 aA = m_positions[indexA].a;
+        pvVec2 vA = m_velocities[indexA].v;
+        float32 wA = m_velocities[indexA].w;
+
+        pvVec2 cB = m_positions[indexB].c;
+        float32 aB = m_positions[indexB].a;
+        pvVec2 vB = m_velocities[indexB].v;
+        float32 wB = m_velocities[indexB].w;
+
+        pvAssert(manifold->pointCount > 0);
+
+        pvTransform xfA, xfB;
+        xfA.q.Set(aA);
+        xfB.q.Set(aB);
+        xfA.p = cA - pvMul(xfA.q, localCenterA);
+        xfB.p = cB - pvMul(xfB.q, localCenterB);
+
+        pvWorldManifold worldManifold;
+        worldManifold.Initialize(manifold, xfA, radiusA, xfB, radiusB);
+
+        vc->normal = worldManifold.normal;
+        pvVec2 tangent = pvCross(vc->normal, 1.0f);
+
+        int32 pointCount = vc->pointCount;
+        for (int32 j = 0; j < pointCount; ++j) {
+            pvVelocityConstraintPoint* vcp = vc->points + j;
+
+            vcp->rA = worldManifold.points[j] - cA;
+            vcp->rB = worldManifold.points[j] - cB;
+
+            float32 rnA = pvCross(vcp->rA, vc->normal);
+            float32 rnB = pvCross(vcp->rB, vc->normal);
+            float32 kNormal = mA + mB + iA * rnA * rnA + iB * rnB * rnB;
+            vcp->normalMass = kNormal > 0.0f ? 1.0f / kNormal : 0.0f;
+
+            float32 rtA = pvCross(vcp->rA, tangent);
+            float32 rtB = pvCross(vcp->rB, tangent);
+            float32 kTangent = mA + mB + iA * rtA * rtA + iB * rtB * rtB;
+            vcp->tangentMass = kTangent > 0.0f ? 1.0f / kTangent : 0.0f;
+
+            // Restitution only for impacts faster than the threshold, so resting contacts do not jitter.
+            vcp->velocityBias = 0.0f;
+            float32 vRel = pvDot(vc->normal, vB + pvCross(wB, vcp->rB) - vA - pvCross(wA, vcp->rA));
+            if (vRel < -pv_velocityThreshold) {
+                vcp->velocityBias = -vc->restitution * vRel;
+            }
+        }
+
+        if (vc->pointCount == 2) {
+            pvVelocityConstraintPoint* vcp1 = vc->points + 0;
+            pvVelocityConstraintPoint* vcp2 = vc->points + 1;
+
+            float32 rn1A = pvCross(vcp1->rA, vc->normal);
+            float32 rn1B = pvCross(vcp1->rB, vc->normal);
+            float32 rn2A = pvCross(vcp2->rA, vc->normal);
+            float32 rn2B = pvCross(vcp2->rB, vc->normal);
+
+            float32 k11 = mA + mB + iA * rn1A * rn1A + iB * rn1B * rn1B;
+            float32 k22 = mA + mB + iA * rn2A * rn2A + iB * rn2B * rn2B;
+            float32 k12 = mA + mB + iA * rn1A * rn2A + iB * rn1B * rn2B;
+
+            if (k11 * k11 < k_maxConditionNumber * (k11 * k22 - k12 * k12)) {
+                vc->K.ex.Set(k11, k12);
+                vc->K.ey.Set(k12, k22);
+                vc->normalMass = vc->K.GetInverse();
+            } else {
+                // Nearly redundant points: solve only the first in the velocity phase.
+                vc->pointCount = 1;
+            }
+        }
+    }
+}
+
+void pvContactSolver::WarmStart() {
+    for (int32 i = 0; i < m_count; ++i) {
+        pvContactVelocityConstraint* vc = m_velocityConstraints + i;
+
+        int32 indexA = vc->indexA;
+        int32 indexB = vc->indexB;
+        float32 mA = vc->invMassA;
+        float32 iA = vc->invIA;
+        float32 mB = vc->invMassB;
+        float32 iB = vc->invIB;
+        int32 pointCount = vc->pointCount;
+
+        pvVec2 vA = m_velocities[indexA].v;
+        float32 wA = m_velocities[indexA].w;
+        pvVec2 vB = m_velocities[indexB].v;
+        float32 wB = m_velocities[indexB].w;
+
+        pvVec2 normal = vc->normal;
+        pvVec2 tangent = pvCross(normal, 1.0f);
+
+        for (int32 j = 0; j < pointCount; ++j) {
+            pvVelocityConstraintPoint* vcp = vc->points + j;
+            pvVec2 P = vcp->normalImpulse * normal + vcp->tangentImpulse * tangent;
+            wA -= iA * pvCross(vcp->rA, P);
+            vA -= mA * P;
+            wB += iB * pvCross(vcp->rB, P);
+            vB += mB * P;
+        }
+
+        m_velocities[indexA].v = vA;
+        m_velocities[indexA].w = wA;
+        m_velocities[indexB].v = vB;
+        m_velocities[indexB].w = wB;
+    }
+}
+
+void pvContactSolver::SolveVelocityConstraints() {
+    for (int32 i = 0; i < m_count; ++i) {
+        pvContactVelocityConstraint* vc = m_velocityConstraints + i;
+
+        int32 indexA = vc->indexA;
+        int32 indexB = vc->indexB;
+        float32 mA = vc->invMassA;
+        float32 iA = vc->invIA;
+        float32 mB = vc->invMassB;
+        float32 iB = vc->invIB;
+        int32 pointCount = vc->pointCount;
+
+        pvVec2 vA = m_velocities[indexA].v;
+        float32 wA = m_velocities[indexA].w;
+        pvVec2 vB = m_velocities[indexB].v;
+        float32 wB = m_velocities[indexB].w;
+
+        pvVec2 normal = vc->normal;
+        pvVec2 tangent = pvCross(normal, 1.0f);
+        float32 friction = vc->friction;
+
+        pvAssert(pointCount == 1 || pointCount == 2);
+
+        // Friction first: the normal impulse is what matters most, so it is solved last.
+        for (int32 j = 0; j < pointCount; ++j) {
+            pvVelocityConstraintPoint* vcp = vc->points + j;
+
+            pvVec2 dv = vB + pvCross(wB, vcp->rB) - vA - pvCross(wA, vcp->rA);
+
+            float32 vt = pvDot(dv, tangent) - vc->tangentSpeed;
+            float32 lambda = vcp->tangentMass * (-vt);
+
+            // Coulomb's law on the accumulated impulse.
+            float32 maxFriction = friction * vcp->normalImpulse;
+            float32 newImpulse = pvClamp(vcp->tangentImpulse + lambda, -maxFriction, maxFriction);
+            lambda = newImpulse - vcp->tangentImpulse;
+            vcp->tangentImpulse = newImpulse;
+
+            pvVec2 P = lambda * tangent;
+            ApplyImpulse(P, vcp->rA, vcp->rB, mA, iA, mB, iB, &vA, &wA, &vB, &wB);
+        }
+
+        if (pointCount == 1) {
+            pvVelocityConstraintPoint* vcp = vc->points + 0;
+
+            pvVec2 dv = vB + pvCross(wB, vcp->rB) - vA - pvCross(wA, vcp->rA);
+
+            float32 vn = pvDot(dv, normal);
+            float32 lambda = -vcp->normalMass * (vn - vcp->velocityBias);
+
+            // The accumulated normal impulse may only push.
+            float32 newImpulse = pvMax(vcp->normalImpulse + lambda, 0.0f);
+            lambda = newImpulse - vcp->normalImpulse;
+            vcp->normalImpulse = newImpulse;
+
+            pvVec2 P = lambda * normal;
+            ApplyImpulse(P, vcp->rA, vcp->rB, mA, iA, mB, iB, &vA, &wA, &vB, &wB);
+        } else {
+            // Block solver: find the accumulated impulses x >= 0 of both points at once with
+            // vn = K x + b >= 0 and x_i vn_i = 0, trying the four complementarity cases in turn.
+            pvVelocityConstraintPoint* cp1 = vc->points + 0;
+            pvVelocityConstraintPoint* cp2 = vc->points + 1;
+
+            pvVec2 a(cp1->normalImpulse, cp2->normalImpulse);
+            pvAssert(a.x >= 0.0f && a.y >= 0.0f);
+
+            pvVec2 dv1 = vB + pvCross(wB, cp1->rB) - vA - pvCross(wA, cp1->rA);
+            pvVec2 dv2 = vB + pvCross(wB, cp2->rB) - vA - pvCross(wA, cp2->rA);
+
+            float32 vn1 = pvDot(dv1, normal);
+            float32 vn2 = pvDot(dv2, normal);
+
+            pvVec2 b;
+            b.x = vn1 - cp1->velocityBias;
+            b.y = vn2 - cp2->velocityBias;
+
+            // Relative to the current accumulated impulses.
+            b -= pvMul(vc->K, a);
+
+            for (;;) {
+                // Case 1: both points push.
+                pvVec2 x = -pvMul(vc->normalMass, b);
+                if (x.x >= 0.0f && x.y >= 0.0f) {
+                    ApplyBlock(x, a, normal, cp1, cp2, mA, iA, mB, iB, &vA, &wA, &vB, &wB);
+                    break;
+                }
+
+                // Case 2: only point 1 pushes; point 2 separates.
+                x.x = -cp1->normalMass * b.x;
+                x.y = 0.0f;
+                vn2 = vc->K.ex.y * x.x + b.y;
+                if (x.x >= 0.0f && vn2 >= 0.0f) {
+                    ApplyBlock(x, a, normal, cp1, cp2, mA, iA, mB, iB, &vA, &wA, &vB, &wB);
+                    break;
+                }
+
+                // Case 3: only point 2 pushes; point 1 separates.
+                x.x = 0.0f;
+                x.y = -cp2->normalMass * b.y;
+                vn1 = vc->K.ey.x * x.y + b.x;
+                if (x.y >= 0.0f && vn1 >= 0.0f) {
+                    ApplyBlock(x, a, normal, cp1, cp2, mA, iA, mB, iB, &vA, &wA, &vB, &wB);
+                    break;
+                }
+
+                // Case 4: both separate.
+                x.x = 0.0f;
+                x.y = 0.0f;
+                vn1 = b.x;
+                vn2 = b.y;
+                if (vn1 >= 0.0f && vn2 >= 0.0f) {
+                    ApplyBlock(x, a, normal, cp1, cp2, mA, iA, mB, iB, &vA, &wA, &vB, &wB);
+                    break;
+                }
+
+                // No case holds (a degenerate matrix); leave the impulses as they are this iteration.
+                break;
+            }
+        }
+
+        m_velocities[indexA].v = vA;
+        m_velocities[indexA].w = wA;
+        m_velocities[indexB].v = vB;
+        m_velocities[indexB].w = wB;
+    }
+}
+
+void pvContactSolver::StoreImpulses() {
+    for (int32 i = 0; i < m_count; ++i) {
+        pvContactVelocityConstraint* vc = m_velocityConstraints + i;
+        pvManifold* manifold = m_contacts[vc->contactIndex]->GetManifold();
+
+        for (int32 j = 0; j < vc->pointCount; ++j) {
+            manifold->points[j].normalImpulse = vc->points[j].normalImpulse;
+            manifold->points[j].tangentImpulse = vc->points[j].tangentImpulse;
+        }
+    }
+}
+
+// [SECTION] Position constraints
+
+bool pvContactSolver::SolvePositionConstraints() {
+    float32 minSeparation = 0.0f;
+
+    for (int32 i = 0; i < m_count; ++i) {
+        pvContactPositionConstraint* pc = m_positionConstraints + i;
+
+        int32 indexA = pc->indexA;
+        int32 indexB = pc->indexB;
+        pvVec2 localCenterA = pc->localCenterA;
+        float32 mA = pc->invMassA;
+        float32 iA = pc->invIA;
+        pvVec2 localCenterB = pc->localCenterB;
+        float32 mB = pc->invMassB;
+        float32 iB = pc->invIB;
+        int32 pointCount = pc->pointCount;
+
+        pvVec2 cA = m_positions[indexA].c;
+        float32 aA = m_positions[indexA].a;
+        pvVec2 cB = m_positions[indexB].c;
+        float32 aB = m_positions[indexB].a;
+
+        // Non-linear Gauss-Seidel: the transforms follow every point's correction.
+        for (int32 j = 0; j < pointCount; ++j) {
+            pvTransform xfA, xfB;
+            xfA.q.Set(aA);
+            xfB.q.Set(aB);
+            xfA.p = cA - pvMul(xfA.q, localCenterA);
+            xfB.p = cB - pvMul(xfB.q, localCenterB);
+
+            pvPositionSolverManifold psm;
+            psm.Initialize(pc, xfA, xfB, j);
+            pvVec2 normal = psm.normal;
+            pvVec2 point = psm.point;
+            float32 separation = psm.separation;
+
+            pvVec2 rA = point - cA;
+            pvVec2 rB = point - cB;
+
+            minSeparation = pvMin(minSeparation, separation);
+
+            // Leave a slop of overlap so contacts persist, and limit the push per iteration.
+            float32 C = pvClamp(pv_baumgarte * (separation + pv_linearSlop), -pv_maxLinearCorrection, 0.0f);
+
+            float32 rnA = pvCross(rA, normal);
+            float32 rnB = pvCross(rB, normal);
+            float32 K = mA + mB + iA * rnA * rnA + iB * rnB * rnB;
+
+            float32 impulse = K > 0.0f ? -C / K : 0.0f;
+
+            pvVec2 P = impulse * normal;
+
+            cA -= mA * P;
+            aA -= iA * pvCross(rA, P);
+
+            cB += mB * P;
+            aB += iB * pvCross(rB, P);
+        }
+
+        m_positions[indexA].c = cA;
+        m_positions[indexA].a = aA;
+        m_positions[indexB].c = cB;
+        m_positions[indexB].a = aB;
+    }
+
+    // Separations are never pushed beyond -slop, so allow a margin of three slops.
+    return minSeparation >= -3.0f * pv_linearSlop;
+}
+
+bool pvContactSolver::SolveTOIPositionConstraints(int32 toiIndexA, int32 toiIndexB) {
+    float32 minSeparation = 0.0f;
+
+    for (int32 i = 0; i < m_count; ++i) {
+        pvContactPositionConstraint* pc = m_positionConstraints + i;
+
+        int32 indexA = pc->indexA;
+        int32 indexB = pc->indexB;
+        pvVec2 localCenterA = pc->localCenterA;
+        pvVec2 localCenterB = pc->localCenterB;
+        int32 pointCount = pc->pointCount;
+
+        float32 mA = 0.0f;
+        float32 iA = 0.0f;
+        if (indexA == toiIndexA || indexA == toiIndexB) {
+            mA = pc->invMassA;
+            iA = pc->invIA;
+        }
+
+        float32 mB = pc->invMassB;
+        float32 iB = pc->invIB;
+
+        pvVec2 cA = m_positions[indexA].c;
+        float32 aA = m_positions[indexA].a;
+        pvVec2 cB = m_positions[indexB].c;
+        float32 aB = m_positions[indexB].a;
+
+        for (int32 j = 0; j < pointCount; ++j) {
+            pvTransform xfA, xfB;
+            xfA.q.Set(aA);
+            xfB.q.Set(aB);
+            xfA.p = cA - pvMul(xfA.q, localCenterA);
+            xfB.p = cB - pvMul(xfB.q, localCenterB);
+
+            pvPositionSolverManifold psm;
+            psm.Initialize(pc, xfA, xfB, j);
+            pvVec2 normal = psm.normal;
+            pvVec2 point = psm.point;
+            float32 separation = psm.separation;
+
+            pvVec2 rA = point - cA;
+            pvVec2 rB = point - cB;
+
+            minSeparation = pvMin(minSeparation, separation);
+
+            float32 C =
+                pvClamp(pv_toiBaumgarte * (separation + pv_linearSlop), -pv_maxLinearCorrection, 0.0f);
+
+            float32 rnA = pvCross(rA, normal);
+            float32 rnB = pvCross(rB, normal);
+            float32 K = mA + mB + iA * rnA * rnA + iB * rnB * rnB;
+
+            float32 impulse = K > 0.0f ? -C / K : 0.0f;
+
+            pvVec2 P = impulse * normal;
+
+            cA -= mA * P;
+            aA -= iA * pvCross(rA, P);
+
+            cB += mB * P;
+            aB += iB * pvCross(rB, P);
+        }
+
+        m_positions[indexA].c = cA;
+        m_positions[indexA].a = aA;
+        m_positions[indexB].c = cB;
+        m_positions[indexB].a = aB;
+    }
+
+    // A tighter margin than the discrete pass: the impact bodies must end up clear of each other.
+    return minSeparation >= -1.5f * pv_linearSlop;
+}

@@ -1,0 +1,104 @@
+// internal: not part of the public API
+// Sequential-impulse solver for the contacts of one island: per-point effective
+// masses and restitution targets, warm starting, friction and normal impulses
+// with a two-point block solver, and non-linear position correction.
+#ifndef PV_CONTACT_SOLVER_H
+#define PV_CONTACT_SOLVER_H
+
+#include "collision/pvCollision.h"
+#include "common/pvMath.h"
+#include "dynamics/pvTimeStep.h"
+
+class pvContact;
+class pvStackAllocator;
+
+/// Velocity state of one contact point.
+struct pvVelocityConstraintPoint {
+    pvVec2 rA;               ///< contact point relative to A's centre of mass
+    pvVec2 rB;               ///< contact point relative to B's centre of mass
+    float32 normalImpulse;   ///< accumulated, never negative
+    float32 tangentImpulse;  ///< accumulated friction impulse
+    float32 normalMass;      ///< inverse of the effective mass along the normal (0 if not positive)
+    float32 tangentMass;     ///< inverse of the effective mass along the tangent (0 if not positive)
+    float32 velocityBias;    ///< restitution target speed
+};
+
+/// Velocity constraint of one contact.
+struct pvContactVelocityConstraint {
+    pvVelocityConstraintPoint points[pv_maxManifoldPoints];
+    pvVec2 normal;
+    pvMat22 normalMass;  ///< inverse of K
+    pvMat22 K;           ///< two-point normal mass matrix
+    int32 indexA;
+    int32 indexB;
+    float32 invMassA, invMassB;
+    float32 invIA, invIB;
+    float32 friction;
+    float32 restitution;
+    float32 tangentSpeed;
+    int32 pointCount;    ///< drops from 2 to 1 when the two points are nearly redundant
+    int32 contactIndex;  ///< index into the solver's contact array
+};
+
+/// Position constraint of one contact, rebuilt from the manifold's local data.
+struct pvContactPositionConstraint {
+    pvVec2 localPoints[pv_maxManifoldPoints];
+    pvVec2 localNormal;
+    pvVec2 localPoint;
+    int32 indexA;
+    int32 indexB;
+    float32 invMassA, invMassB;
+    pvVec2 localCenterA, localCenterB;
+    float32 invIA, invIB;
+    pvManifold::Type type;
+    float32 radiusA, radiusB;
+    int32 pointCount;  ///< the manifold's count; never reduced
+};
+
+/// What the contact solver is built from.
+struct pvContactSolverDef {
+    pvTimeStep step;
+    pvContact** contacts;
+    int32 count;
+    pvPosition* positions;
+    pvVelocity* velocities;
+    pvStackAllocator* allocator;
+};
+
+/// Solves the contacts of one island on the island's position and velocity arrays.
+class pvContactSolver {
+  public:
+    /// Allocates the constraint arrays from the stack allocator (position first, velocity second).
+    explicit pvContactSolver(pvContactSolverDef* def);
+    /// Frees the constraint arrays in reverse order.
+    ~pvContactSolver();
+
+    pvContactSolver(const pvContactSolver&) = delete;
+    pvContactSolver& operator=(const pvContactSolver&) = delete;
+
+    /// World normals, arms, effective masses and restitution targets from the current solver state.
+    void InitializeVelocityConstraints();
+    /// Applies the impulses carried over from the previous step.
+    void WarmStart();
+    /// One iteration: friction first, then normal impulses (block solver for two points).
+    void SolveVelocityConstraints();
+    /// Writes the accumulated impulses back into the contacts' manifolds.
+    void StoreImpulses();
+
+    /// One position iteration; true when no point overlaps more than three linear slops.
+    bool SolvePositionConstraints();
+    /// Position iteration of a time-of-impact island: body A of a constraint moves only when it is
+    /// one of the two impact bodies; true when no point overlaps more than 1.5 linear slops.
+    bool SolveTOIPositionConstraints(int32 toiIndexA, int32 toiIndexB);
+
+    pvTimeStep m_step;
+    pvPosition* m_positions;
+    pvVelocity* m_velocities;
+    pvStackAllocator* m_allocator;
+    pvContactPositionConstraint* m_positionConstraints;
+    pvContactVelocityConstraint* m_velocityConstraints;
+    pvContact** m_contacts;
+    int m_count;
+};
+
+#endif

@@ -1,0 +1,118 @@
+// Revolute joint: a hinge that pins a point of body B to a point of body A,
+// with an optional angle limit and a torque-limited motor.
+#ifndef PV_REVOLUTE_JOINT_H
+#define PV_REVOLUTE_JOINT_H
+
+#include "dynamics/joints/pvJoint.h"
+
+/// Definition of a revolute joint. Angles in radians, torque in N m.
+struct pvRevoluteJointDef : public pvJointDef {
+    pvRevoluteJointDef() {
+        type = e_revoluteJoint;
+        localAnchorA.Set(0.0f, 0.0f);
+        localAnchorB.Set(0.0f, 0.0f);
+        referenceAngle = 0.0f;
+        enableLimit = false;
+        lowerAngle = 0.0f;
+        upperAngle = 0.0f;
+        enableMotor = false;
+        motorSpeed = 0.0f;
+        maxMotorTorque = 0.0f;
+    }
+
+    /// Sets the bodies, both local anchors from one world anchor, and the reference angle from the bodies' current angles.
+    void Initialize(pvBody* bodyA, pvBody* bodyB, const pvVec2& anchor);
+
+    pvVec2 localAnchorA;     ///< hinge point in body A's frame
+    pvVec2 localAnchorB;     ///< hinge point in body B's frame
+    float32 referenceAngle;  ///< angle of B minus angle of A at which the joint angle is 0
+    bool enableLimit;
+    float32 lowerAngle;
+    float32 upperAngle;
+    bool enableMotor;
+    float32 motorSpeed;      ///< target relative angular speed (rad/s)
+    float32 maxMotorTorque;  ///< largest motor torque (N m)
+};
+
+/// A hinge between two bodies.
+class pvRevoluteJoint : public pvJoint {
+public:
+    pvVec2 GetAnchorA() const override;
+    pvVec2 GetAnchorB() const override;
+    /// inv_dt times the point impulse.
+    pvVec2 GetReactionForce(float32 inv_dt) const override;
+    /// inv_dt times the limit impulse (the motor is reported by GetMotorTorque).
+    float32 GetReactionTorque(float32 inv_dt) const override;
+
+    const pvVec2& GetLocalAnchorA() const { return m_localAnchorA; }
+    const pvVec2& GetLocalAnchorB() const { return m_localAnchorB; }
+    float32 GetReferenceAngle() const { return m_referenceAngle; }
+
+    /// Angle of B minus angle of A minus the reference angle (rad), from the bodies' current angles.
+    float32 GetJointAngle() const;
+    /// Angular velocity of B minus that of A (rad/s).
+    float32 GetJointSpeed() const;
+
+    bool IsLimitEnabled() const { return m_enableLimit; }
+    /// Changes the limit switch; a change wakes both bodies and clears the limit impulse, the same value does nothing.
+    void EnableLimit(bool flag);
+    float32 GetLowerLimit() const { return m_lowerAngle; }
+    float32 GetUpperLimit() const { return m_upperAngle; }
+    /// Sets both limits (rad); a change wakes both bodies and clears the limit impulse, the same values do nothing.
+    void SetLimits(float32 lower, float32 upper);
+
+    bool IsMotorEnabled() const { return m_enableMotor; }
+    /// Wakes both bodies and stores the flag.
+    void EnableMotor(bool flag);
+    /// Wakes both bodies and stores the target speed (rad/s).
+    void SetMotorSpeed(float32 speed);
+    float32 GetMotorSpeed() const { return m_motorSpeed; }
+    /// Wakes both bodies and stores the largest motor torque (N m).
+    void SetMaxMotorTorque(float32 torque);
+    float32 GetMaxMotorTorque() const { return m_maxMotorTorque; }
+    /// inv_dt times the motor impulse of the last step (N m).
+    float32 GetMotorTorque(float32 inv_dt) const { return inv_dt * m_motorImpulse; }
+
+    void Dump() override;
+
+protected:
+    friend class pvJoint;
+    friend class pvGearJoint;
+
+    explicit pvRevoluteJoint(const pvRevoluteJointDef* def);
+
+    void InitVelocityConstraints(const pvSolverData& data) override;
+    void SolveVelocityConstraints(const pvSolverData& data) override;
+    bool SolvePositionConstraints(const pvSolverData& data) override;
+
+    pvVec2 m_localAnchorA;
+    pvVec2 m_localAnchorB;
+    pvVec3 m_impulse;
+    float32 m_motorImpulse;
+
+    bool m_enableMotor;
+    float32 m_maxMotorTorque;
+    float32 m_motorSpeed;
+
+    bool m_enableLimit;
+    float32 m_referenceAngle;
+    float32 m_lowerAngle;
+    float32 m_upperAngle;
+
+    // Solver cache of one step.
+    int32 m_indexA;
+    int32 m_indexB;
+    pvVec2 m_rA;
+    pvVec2 m_rB;
+    pvVec2 m_localCenterA;
+    pvVec2 m_localCenterB;
+    float32 m_invMassA;
+    float32 m_invMassB;
+    float32 m_invIA;
+    float32 m_invIB;
+    pvMat33 m_mass;  // constraint matrix K, not inverted
+    float32 m_motorMass;
+    pvLimitState m_limitState;
+};
+
+#endif

@@ -1,0 +1,42 @@
+// The contact manager owns the broad-phase and the world's contact list: it
+// turns new broad-phase pairs into contacts, updates every contact once per
+// step and destroys contacts whose boxes separated or whose filter says no.
+#ifndef PV_CONTACT_MANAGER_H
+#define PV_CONTACT_MANAGER_H
+
+#include "collision/pvBroadPhase.h"
+
+class pvBlockAllocator;
+class pvContact;
+class pvContactFilter;
+class pvContactListener;
+
+/// Broad-phase, contact list, contact filter and contact listener of one world.
+class pvContactManager {
+  public:
+    /// Empty contact list, the default filter and the default listener; no allocator yet.
+    pvContactManager();
+
+    /// Broad-phase pair callback; each argument is a fixture proxy. Creates a contact unless the
+    /// pair already has one, lies on one body, or is rejected by the body pair or the filter.
+    void AddPair(void* proxyUserDataA, void* proxyUserDataB);
+
+    /// Reports the pairs of the proxies that moved since the last search to AddPair.
+    void FindNewContacts();
+
+    /// Reports EndContact if the contact was touching, unlinks it and releases it.
+    void Destroy(pvContact* c);
+
+    /// Updates every contact of the list in order: re-filters flagged contacts, destroys those
+    /// whose fat boxes no longer overlap, skips frozen ones (no awake non-static body).
+    void Collide();
+
+    pvBroadPhase m_broadPhase;
+    pvContact* m_contactList;
+    int32 m_contactCount;
+    pvContactFilter* m_contactFilter;      ///< may be null: every pair collides
+    pvContactListener* m_contactListener;  ///< may be null: no events
+    pvBlockAllocator* m_allocator;         ///< the world's block allocator
+};
+
+#endif

@@ -1,0 +1,241 @@
+#include "dynamics/pvFixture.h"
+
+#include "collision/pvBroadPhase.h"
+#include "collision/shapes/pvChainShape.h"
+#include "collision/shapes/pvCircleShape.h"
+#include "collision/shapes/pvEdgeShape.h"
+#include "collision/shapes/pvPolygonShape.h"
+#include "common/pvBlockAllocator.h"
+#include "dynamics/contacts/pvContact.h"
+#include "dynamics/pvWorld.h"
+
+pvFixture::pvFixture() {
+    m_density = 0.0f;
+    m_next = nullptr;
+    m_body = nullptr;
+    m_shape = nullptr;
+    m_friction = 0.0f;
+    m_restitution = 0.0f;
+    m_proxies = nullptr;
+    m_proxyCount = 0;
+    m_isSensor = false;
+    m_userData = nullptr;
+}
+
+void pvFixture::Create(pvBlockAllocator* allocator, pvBody* body, const pvFixtureDef* def) {
+    m_userData = def->userData;
+    m_friction = def->friction;
+    m_restitution = def->restitution;
+
+    m_body = body;
+    m_next = nullptr;
+
+    m_filter = def->filter;
+
+    m_isSensor = def->isSensor;
+
+    m_shape = def->shape->Clone(allocator);
+
+    // One proxy record per child; the records live as long as the fixture, the
+    // broad-phase proxies only while the body is active.
+    int32 childCount = ChildCount();
+    int32 bytes = childCount * static_cast<int32>(sizeof(pvFixtureProxy));
+    m_proxies = static_cast<pvFixtureProxy*>(allocator->Allocate(bytes));
+    for (int32 i = 0; i < childCount; ++i) {
+        m_proxies[i].fixture = nullptr;
+        m_proxies[i].proxyId = pvBroadPhase::e_nullProxy;
+        m_proxies[i].childIndex = 0;
+        m_proxies[i].aabb.lowerBound.SetZero();
+        m_proxies[i].aabb.upperBound.SetZero();
+    }
+    m_proxyCount = 0;
+
+    m_density = def->density;
+}
+
+void pvFixture::Destroy(pvBlockAllocator* allocator) {
+    // The proxies must have been destroyed first.
+    pvAssert(m_proxyCount == 0);
+
+    int32 childCount = ChildCount();
+    allocator->Free(m_proxies, childCount * static_cast<int32>(sizeof(pvFixtureProxy)));
+    m_proxies = nullptr;
+
+    // Free the shape copy with the size of its own kind.
+    switch (m_shape->m_type) {
+        case pvShape::e_circle: {
+            pvCircleShape* s = static_cast<pvCircleShape*>(m_shape);
+            s->~pvCircleShape();
+            allocator->Free(s, sizeof(pvCircleShape));
+        } break;
+
+        case pvShape::e_edge: {
+            pvEdgeShape* s = static_cast<pvEdgeShape*>(m_shape);
+            s->~pvEdgeShape();
+            allocator->Free(s, sizeof(pvEdgeShape));
+        } break;
+
+        case pvShape::e_polygon: {
+            pvPolygonShape* s = static_cast<pvPolygonShape*>(m_shape);
+            s->~pvPolygonShape();
+            allocator->Free(s, sizeof(pvPolygonShape));
+        } break;
+
+        case pvShape::e_chain: {
+            pvChainShape* s = static_cast<pvChainShape*>(m_shape);
+            s->~pvChainShape();
+            allocator->Free(s, sizeof(pvChainShape));
+        } break;
+
+        default:
+            pvAssert(false);
+            break;
+    }
+
+    m_shape = nullptr;
+}
+
+void pvFixture::CreateProxies(pvBroadPhase* broadPhase, const pvTransform& xf) {
+    pvAssert(m_proxyCount == 0);
+
+    m_proxyCount = ChildCount();
+
+    for (int32 i = 0; i < m_proxyCount; ++i) {
+        pvFixtureProxy* proxy = m_proxies + i;
+        m_shape->ComputeAABB(&proxy->aabb, xf, i);
+        proxy->proxyId = broadPhase->CreateProxy(proxy->aabb, proxy);
+        proxy->fixture = this;
+        proxy->childIndex = i;
+    }
+}
+
+void pvFixture::DestroyProxies(pvBroadPhase* broadPhase) {
+    for (int32 i = 0; i < m_proxyCount; ++i) {
+        pvFixtureProxy* proxy = m_proxies + i;
+        broadPhase->DestroyProxy(proxy->proxyId);
+        proxy->proxyId = pvBroadPhase::e_nullProxy;
+    }
+
+    m_proxyCount = 0;
+}
+
+void pvFixture::Synchronize(pvBroadPhase* broadPhase, const pvTransform& transform1,
+                            const pvTransform& transform2) {
+    if (m_proxyCount == 0) return;
+
+    for (int32 i = 0; i < m_proxyCount; ++i) {
+        pvFixtureProxy* proxy = m_proxies + i;
+
+        // The proxy covers the whole motion of the step.
+        pvAABB aabb1, aabb2;
+        m_shape->ComputeAABB(&aabb1, transform1, proxy->childIndex);
+        m_shape->ComputeAABB(&aabb2, transform2, proxy->childIndex);
+
+        proxy->aabb.Combine(aabb1, aabb2);
+
+        pvVec2 displacement = transform2.p - transform1.p;
+
+        broadPhase->MoveProxy(proxy->proxyId, proxy->aabb, displacement);
+    }
+}
+
+void pvFixture::SetFilterData(const pvFilter& filter) {
+    m_filter = filter;
+
+    Refilter();
+}
+
+void pvFixture::Refilter() {
+    if (m_body == nullptr) return;
+
+    // The contact manager re-runs the filters on these contacts at its next collide pass.
+    for (pvContactEdge* edge = m_body->GetContactList(); edge; edge = edge->next) {
+        pvContact* contact = edge->contact;
+        pvFixture* fixtureA = contact->GetFixtureA();
+        pvFixture* fixtureB = contact->GetFixtureB();
+        if (fixtureA == this || fixtureB == this) {
+            contact->FlagForFiltering();
+        }
+    }
+
+    pvWorld* world = m_body->GetWorld();
+    if (world == nullptr) return;
+
+    // Let the broad-phase pair the proxies again, for pairs the old filter rejected.
+    pvBroadPhase* broadPhase = &world->m_contactManager.m_broadPhase;
+    for (int32 i = 0; i < m_proxyCount; ++i) {
+        broadPhase->TouchProxy(m_proxies[i].proxyId);
+    }
+}
+
+void pvFixture::SetSensor(bool sensor) {
+    if (sensor != m_isSensor) {
+        m_body->SetAwake(true);
+        m_isSensor = sensor;
+    }
+}
+
+void pvFixture::Dump(int32 bodyIndex) {
+    pvLog("    pvFixtureDef fd;\n");
+    pvLog("    fd.friction = %.15lef;\n", m_friction);
+    pvLog("    fd.restitution = %.15lef;\n", m_restitution);
+    pvLog("    fd.density = %.15lef;\n", m_density);
+    pvLog("    fd.isSensor = bool(%d);\n", m_isSensor);
+    pvLog("    fd.filter.categoryBits = uint16(%d);\n", m_filter.categoryBits);
+    pvLog("    fd.filter.maskBits = uint16(%d);\n", m_filter.maskBits);
+    pvLog("    fd.filter.groupIndex = int16(%d);\n", m_filter.groupIndex);
+
+    switch (m_shape->m_type) {
+        case pvShape::e_circle: {
+            pvCircleShape* s = static_cast<pvCircleShape*>(m_shape);
+            pvLog("    pvCircleShape shape;\n");
+            pvLog("    shape.m_radius = %.15lef;\n", s->m_radius);
+            pvLog("    shape.m_p.Set(%.15lef, %.15lef);\n", s->m_p.x, s->m_p.y);
+        } break;
+
+        case pvShape::e_edge: {
+            pvEdgeShape* s = static_cast<pvEdgeShape*>(m_shape);
+            pvLog("    pvEdgeShape shape;\n");
+            pvLog("    shape.m_radius = %.15lef;\n", s->m_radius);
+            pvLog("    shape.m_vertex0.Set(%.15lef, %.15lef);\n", s->m_vertex0.x, s->m_vertex0.y);
+            pvLog("    shape.m_vertex1.Set(%.15lef, %.15lef);\n", s->m_vertex1.x, s->m_vertex1.y);
+            pvLog("    shape.m_vertex2.Set(%.15lef, %.15lef);\n", s->m_vertex2.x, s->m_vertex2.y);
+            pvLog("    shape.m_vertex3.Set(%.15lef, %.15lef);\n", s->m_vertex3.x, s->m_vertex3.y);
+            pvLog("    shape.m_hasVertex0 = bool(%d);\n", s->m_hasVertex0);
+            pvLog("    shape.m_hasVertex3 = bool(%d);\n", s->m_hasVertex3);
+        } break;
+
+        case pvShape::e_polygon: {
+            pvPolygonShape* s = static_cast<pvPolygonShape*>(m_shape);
+            pvLog("    pvPolygonShape shape;\n");
+            // The array is always declared at the largest polygon size.
+            pvLog("    pvVec2 vs[%d];\n", pv_maxPolygonVertices);
+            for (int32 i = 0; i < s->m_count; ++i) {
+                pvLog("    vs[%d].Set(%.15lef, %.15lef);\n", i, s->m_vertices[i].x, s->m_vertices[i].y);
+            }
+            pvLog("    shape.Set(vs, %d);\n", s->m_count);
+        } break;
+
+        case pvShape::e_chain: {
+            pvChainShape* s = static_cast<pvChainShape*>(m_shape);
+            pvLog("    pvChainShape shape;\n");
+            pvLog("    pvVec2 vs[%d];\n", s->m_count);
+            for (int32 i = 0; i < s->m_count; ++i) {
+                pvLog("    vs[%d].Set(%.15lef, %.15lef);\n", i, s->m_vertices[i].x, s->m_vertices[i].y);
+            }
+            pvLog("    shape.CreateChain(vs, %d);\n", s->m_count);
+            pvLog("    shape.m_prevVertex.Set(%.15lef, %.15lef);\n", s->m_prevVertex.x, s->m_prevVertex.y);
+            pvLog("    shape.m_nextVertex.Set(%.15lef, %.15lef);\n", s->m_nextVertex.x, s->m_nextVertex.y);
+            pvLog("    shape.m_hasPrevVertex = bool(%d);\n", s->m_hasPrevVertex);
+            pvLog("    shape.m_hasNextVertex = bool(%d);\n", s->m_hasNextVertex);
+        } break;
+
+        default:
+            return;
+    }
+
+    pvLog("\n");
+    pvLog("    fd.shape = &shape;\n");
+    pvLog("\n");
+    pvLog("    bodies[%d]->CreateFixture(&fd);\n", bodyIndex);
+}

@@ -1,0 +1,326 @@
+// Island solving: the discrete step of a group of connected bodies and the
+// sub-step after a time-of-impact event.
+//
+// Velocities are integrated semi-implicitly (the new velocity moves the body),
+// constraints are solved by sequential impulses on the island's own arrays, and
+// positions are corrected afterwards so that the velocity solution carries no
+// position error back into the next step.
+#include "dynamics/pvIsland.h"
+
+#include "common/pvStackAllocator.h"
+#include "common/pvTimer.h"
+#include "dynamics/contacts/pvContact.h"
+#include "dynamics/contacts/pvContactSolver.h"
+#include "dynamics/joints/pvJoint.h"
+#include "dynamics/pvWorldCallbacks.h"
+
+namespace {
+
+// Limits what one step can move or turn a body, so that a huge velocity cannot make the solver
+// overshoot; the velocity is scaled with the motion, as if the body had moved at the limit.
+void ClampMotion(float32 h, pvVec2* v, float32* w) {
+    pvVec2 translation = h * *v;
+    if (pvDot(translation, translation) > pv_maxTranslationSquared) {
+        float32 ratio = pv_maxTranslation / translation.Length();
+        *v *= ratio;
+    }
+
+    float32 rotation = h * *w;
+    if (rotation * rotation > pv_maxRotationSquared) {
+        float32 ratio = pv_maxRotation / pvAbs(rotation);
+        *w *= ratio;
+    }
+}
+
+}  // namespace
+
+pvIsland::pvIsland(int32 bodyCapacity, int32 contactCapacity, int32 jointCapacity,
+                   pvStackAllocator* allocator, pvContactListener* listener) {
+    m_bodyCapacity = bodyCapacity;
+    m_contactCapacity = contactCapacity;
+    m_jointCapacity = jointCapacity;
+    m_bodyCount = 0;
+    m_contactCount = 0;
+    m_jointCount = 0;
+
+    m_allocator = allocator;
+    m_listener = listener;
+
+    m_bodies =
+        static_cast<pvBody**>(m_allocator->Allocate(bodyCapacity * static_cast<int32>(sizeof(pvBody*))));
+    m_contacts = static_cast<pvContact**>(
+        m_allocator->Allocate(contactCapacity * static_cast<int32>(sizeof(pvContact*))));
+    m_joints =
+        static_cast<pvJoint**>(m_allocator->Allocate(jointCapacity * static_cast<int32>(sizeof(pvJoint*))));
+
+    m_velocities = static_cast<pvVelocity*>(
+        m_allocator->Allocate(m_bodyCapacity * static_cast<int32>(sizeof(pvVelocity))));
+    m_positions = static_cast<pvPosition*>(
+        m_allocator->Allocate(m_bodyCapacity * static_cast<int32>(sizeof(pvPosition))));
+}
+
+pvIsland::~pvIsland() {
+    // Strictly the reverse of the allocation order.
+    m_allocator->Free(m_positions);
+    m_allocator->Free(m_velocities);
+    m_allocator->Free(m_joints);
+    m_allocator->Free(m_contacts);
+    m_allocator->Free(m_bodies);
+}
+
+void pvIsland::Solve(pvProfile* profile, const pvTimeStep& step, const pvVec2& gravity, bool allowSleep) {
+    pvTimer timer;
+
+    float32 h = step.dt;
+
+    // Integrate velocities; the start of the sweep is where the body is now.
+    for (int32 i = 0; i < m_bodyCount; ++i) {
+        pvBody* b = m_bodies[i];
+
+        pvVec2 c = b->m_sweep.c;
+        float32 a = b->m_sweep.a;
+        pvVec2 v = b->m_linearVelocity;
+        float32 w = b->m_angularVelocity;
+
+        b->m_sweep.c0 = b->m_sweep.c;
+        b->m_sweep.a0 = b->m_sweep.a;
+
+        if (b->m_type == pv_dynamicBody) {
+            v += h * (b->m_gravityScale * gravity + b->m_invMass * b->m_force);
+            w += h * b->m_invI * b->m_torque;
+
+            // Damping as a factor 1 - h c, clamped so that a large damping stops the body
+            // instead of reversing it.
+            v *= pvClamp(1.0f - h * b->m_linearDamping, 0.0f, 1.0f);
+            w *= pvClamp(1.0f - h * b->m_angularDamping, 0.0f, 1.0f);
+        }
+
+        m_positions[i].c = c;
+        m_positions[i].a = a;
+        m_velocities[i].v = v;
+        m_velocities[i].w = w;
+    }
+
+    timer.Reset();
+
+    pvSolverData solverData;
+    solverData.step = step;
+    solverData.positions = m_positions;
+    solverData.velocities = m_velocities;
+
+    pvContactSolverDef contactSolverDef;
+    contactSolverDef.step = step;
+    contactSolverDef.contacts = m_contacts;
+    contactSolverDef.count = m_contactCount;
+    contactSolverDef.positions = m_positions;
+    contactSolverDef.velocities = m_velocities;
+    contactSolverDef.allocator = m_allocator;
+
+    pvContactSolver contactSolver(&contactSolverDef);
+    contactSolver.InitializeVelocityConstraints();
+
+    if (step.warmStarting) {
+        contactSolver.WarmStart();
+    }
+
+    for (int32 i = 0; i < m_jointCount; ++i) {
+        m_joints[i]->InitVelocityConstraints(solverData);
+    }
+
+    profile->solveInit = timer.GetMilliseconds();
+
+    timer.Reset();
+    for (int32 i = 0; i < step.velocityIterations; ++i) {
+        for (int32 j = 0; j < m_jointCount; ++j) {
+            m_joints[j]->SolveVelocityConstraints(solverData);
+        }
+
+        contactSolver.SolveVelocityConstraints();
+    }
+
+    // Keep the impulses for warm starting the next step.
+    contactSolver.StoreImpulses();
+    profile->solveVelocity = timer.GetMilliseconds();
+
+    // Integrate positions.
+    for (int32 i = 0; i < m_bodyCount; ++i) {
+        pvVec2 c = m_positions[i].c;
+        float32 a = m_positions[i].a;
+        pvVec2 v = m_velocities[i].v;
+        float32 w = m_velocities[i].w;
+
+        ClampMotion(h, &v, &w);
+
+        c += h * v;
+        a += h * w;
+
+        m_positions[i].c = c;
+        m_positions[i].a = a;
+        m_velocities[i].v = v;
+        m_velocities[i].w = w;
+    }
+
+    // Correct positions; stop as soon as contacts and joints are all within tolerance.
+    timer.Reset();
+    bool positionSolved = false;
+    for (int32 i = 0; i < step.positionIterations; ++i) {
+        bool contactsOkay = contactSolver.SolvePositionConstraints();
+
+        // Every joint is corrected in every iteration, even after one reported an error.
+        bool jointsOkay = true;
+        for (int32 j = 0; j < m_jointCount; ++j) {
+            bool jointOkay = m_joints[j]->SolvePositionConstraints(solverData);
+            jointsOkay = jointsOkay && jointOkay;
+        }
+
+        if (contactsOkay && jointsOkay) {
+            positionSolved = true;
+            break;
+        }
+    }
+
+    // Copy the state back into the bodies.
+    for (int32 i = 0; i < m_bodyCount; ++i) {
+        pvBody* body = m_bodies[i];
+        body->m_sweep.c = m_positions[i].c;
+        body->m_sweep.a = m_positions[i].a;
+        body->m_linearVelocity = m_velocities[i].v;
+        body->m_angularVelocity = m_velocities[i].w;
+        body->SynchronizeTransform();
+    }
+
+    profile->solvePosition = timer.GetMilliseconds();
+
+    Report(contactSolver.m_velocityConstraints);
+
+    if (allowSleep) {
+        float32 minSleepTime = pv_maxFloat;
+
+        const float32 linTolSqr = pv_linearSleepTolerance * pv_linearSleepTolerance;
+        const float32 angTolSqr = pv_angularSleepTolerance * pv_angularSleepTolerance;
+
+        for (int32 i = 0; i < m_bodyCount; ++i) {
+            pvBody* b = m_bodies[i];
+            if (b->GetType() == pv_staticBody) {
+                continue;
+            }
+
+            if ((b->m_flags & pvBody::autoSleepFlag) == 0 ||
+                b->m_angularVelocity * b->m_angularVelocity > angTolSqr ||
+                pvDot(b->m_linearVelocity, b->m_linearVelocity) > linTolSqr) {
+                b->m_sleepTime = 0.0f;
+                minSleepTime = 0.0f;
+            } else {
+                b->m_sleepTime += h;
+                minSleepTime = pvMin(minSleepTime, b->m_sleepTime);
+            }
+        }
+
+        // The whole island sleeps or nothing does: one moving body keeps its neighbours awake.
+        if (minSleepTime >= pv_timeToSleep && positionSolved) {
+            for (int32 i = 0; i < m_bodyCount; ++i) {
+                m_bodies[i]->SetAwake(false);
+            }
+        }
+    }
+}
+
+void pvIsland::SolveTOI(const pvTimeStep& subStep, int32 toiIndexA, int32 toiIndexB) {
+    pvAssert(toiIndexA < m_bodyCount);
+    pvAssert(toiIndexB < m_bodyCount);
+
+    // The bodies stand at the time of impact (or, for the others, where they were taken to).
+    for (int32 i = 0; i < m_bodyCount; ++i) {
+        pvBody* b = m_bodies[i];
+        m_positions[i].c = b->m_sweep.c;
+        m_positions[i].a = b->m_sweep.a;
+        m_velocities[i].v = b->m_linearVelocity;
+        m_velocities[i].w = b->m_angularVelocity;
+    }
+
+    pvContactSolverDef contactSolverDef;
+    contactSolverDef.contacts = m_contacts;
+    contactSolverDef.count = m_contactCount;
+    contactSolverDef.allocator = m_allocator;
+    contactSolverDef.step = subStep;
+    contactSolverDef.positions = m_positions;
+    contactSolverDef.velocities = m_velocities;
+    pvContactSolver contactSolver(&contactSolverDef);
+
+    // Push the impact bodies clear of what they hit.
+    for (int32 i = 0; i < subStep.positionIterations; ++i) {
+        bool contactsOkay = contactSolver.SolveTOIPositionConstraints(toiIndexA, toiIndexB);
+        if (contactsOkay) {
+            break;
+        }
+    }
+
+    // The corrected positions are the new safe start of the rest of the step.
+    m_bodies[toiIndexA]->m_sweep.c0 = m_positions[toiIndexA].c;
+    m_bodies[toiIndexA]->m_sweep.a0 = m_positions[toiIndexA].a;
+    m_bodies[toiIndexB]->m_sweep.c0 = m_positions[toiIndexB].c;
+    m_bodies[toiIndexB]->m_sweep.a0 = m_positions[toiIndexB].a;
+
+    // No warm start: the manifolds' impulses belong to the discrete step.
+    contactSolver.InitializeVelocityConstraints();
+
+    for (int32 i = 0; i < subStep.velocityIterations; ++i) {
+        contactSolver.SolveVelocityConstraints();
+    }
+
+    // The impulses are not stored: the sub-step's impulses would spoil the next step's warm start.
+
+    float32 h = subStep.dt;
+
+    // Integrate positions over the rest of the step.
+    for (int32 i = 0; i < m_bodyCount; ++i) {
+        pvVec2 c = m_positions[i].c;
+        float32 a = m_positions[i].a;
+        pvVec2 v = m_velocities[i].v;
+        float32 w = m_velocities[i].w;
+
+        ClampMotion(h, &v, &w);
+
+        c += h * v;
+        a += h * w;
+
+        m_positions[i].c = c;
+        m_positions[i].a = a;
+        m_velocities[i].v = v;
+        m_velocities[i].w = w;
+
+        pvBody* body = m_bodies[i];
+        body->m_sweep.c = c;
+        body->m_sweep.a = a;
+        body->m_linearVelocity = v;
+        body->m_angularVelocity = w;
+        body->SynchronizeTransform();
+    }
+
+    Report(contactSolver.m_velocityConstraints);
+}
+
+void pvIsland::Report(const pvContactVelocityConstraint* constraints) {
+    if (m_listener == nullptr) {
+        return;
+    }
+
+    for (int32 i = 0; i < m_contactCount; ++i) {
+        pvContact* c = m_contacts[i];
+
+        const pvContactVelocityConstraint* vc = constraints + i;
+
+        pvContactImpulse impulse;
+        for (int32 j = 0; j < pv_maxManifoldPoints; ++j) {
+            impulse.normalImpulses[j] = 0.0f;
+            impulse.tangentImpulses[j] = 0.0f;
+        }
+        impulse.count = vc->pointCount;
+        for (int32 j = 0; j < vc->pointCount; ++j) {
+            impulse.normalImpulses[j] = vc->points[j].normalImpulse;
+            impulse.tangentImpulses[j] = vc->points[j].tangentImpulse;
+        }
+
+        m_listener->PostSolve(c, &impulse);
+    }
+}

@@ -1,0 +1,85 @@
+// internal: not part of the public API
+// An island: the awake bodies connected by touching contacts and joints that are
+// solved together, with their per-body solver positions and velocities. Built by
+// the world for the discrete step and for each time-of-impact event.
+#ifndef PV_ISLAND_H
+#define PV_ISLAND_H
+
+#include "common/pvMath.h"
+#include "dynamics/pvBody.h"
+#include "dynamics/pvTimeStep.h"
+
+class pvContact;
+class pvContactListener;
+class pvJoint;
+class pvStackAllocator;
+struct pvContactVelocityConstraint;
+
+/// Bodies, contacts and joints of one island and their solver state. All arrays come from the
+/// world's stack allocator and are released in reverse order by the destructor.
+class pvIsland {
+  public:
+    /// Allocates bodies, contacts, joints, velocities and positions, in that order.
+    pvIsland(int32 bodyCapacity, int32 contactCapacity, int32 jointCapacity, pvStackAllocator* allocator,
+             pvContactListener* listener);
+    ~pvIsland();
+
+    pvIsland(const pvIsland&) = delete;
+    pvIsland& operator=(const pvIsland&) = delete;
+
+    /// Empties the island; the arrays are kept for the next seed.
+    void Clear() {
+        m_bodyCount = 0;
+        m_contactCount = 0;
+        m_jointCount = 0;
+    }
+
+    /// One discrete step: integrate velocities, solve joints and contacts, integrate positions,
+    /// correct positions, report impulses and put the island to sleep when it has rested long enough.
+    void Solve(pvProfile* profile, const pvTimeStep& step, const pvVec2& gravity, bool allowSleep);
+
+    /// The rest of a step after an impact: push the two impact bodies clear, then solve velocities
+    /// and integrate every island body over the sub-step.
+    void SolveTOI(const pvTimeStep& subStep, int32 toiIndexA, int32 toiIndexB);
+
+    /// Appends a body; its island index becomes its position in the island.
+    void Add(pvBody* body) {
+        pvAssert(m_bodyCount < m_bodyCapacity);
+        body->m_islandIndex = m_bodyCount;
+        m_bodies[m_bodyCount] = body;
+        ++m_bodyCount;
+    }
+
+    void Add(pvContact* contact) {
+        pvAssert(m_contactCount < m_contactCapacity);
+        m_contacts[m_contactCount++] = contact;
+    }
+
+    void Add(pvJoint* joint) {
+        pvAssert(m_jointCount < m_jointCapacity);
+        m_joints[m_jointCount++] = joint;
+    }
+
+    /// Tells the listener, for each island contact in order, the impulses its constraint accumulated.
+    void Report(const pvContactVelocityConstraint* constraints);
+
+    pvStackAllocator* m_allocator;
+    pvContactListener* m_listener;
+
+    pvBody** m_bodies;
+    pvContact** m_contacts;
+    pvJoint** m_joints;
+
+    pvPosition* m_positions;
+    pvVelocity* m_velocities;
+
+    int32 m_bodyCount;
+    int32 m_jointCount;
+    int32 m_contactCount;
+
+    int32 m_bodyCapacity;
+    int32 m_contactCapacity;
+    int32 m_jointCapacity;
+};
+
+#endif

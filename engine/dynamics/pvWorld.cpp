@@ -1,0 +1,627 @@
+// The world outside the time step:
+//   [SECTION] Lifecycle and settings
+//   [SECTION] Bodies and joints
+//   [SECTION] Queries
+//   [SECTION] Debug drawing
+//   [SECTION] Dump
+// Step, Solve and SolveTOI live in pvWorldStep.cpp.
+#include "dynamics/pvWorld.h"
+
+#include <new>
+
+#include "collision/pvBroadPhase.h"
+#include "collision/shapes/pvChainShape.h"
+#include "collision/shapes/pvCircleShape.h"
+#include "collision/shapes/pvEdgeShape.h"
+#include "collision/shapes/pvPolygonShape.h"
+#include "common/pvDraw.h"
+#include "dynamics/contacts/pvContact.h"
+#include "dynamics/joints/pvGearJoint.h"
+#include "dynamics/joints/pvJoint.h"
+#include "dynamics/joints/pvPulleyJoint.h"
+#include "dynamics/pvBody.h"
+#include "dynamics/pvFixture.h"
+
+// [SECTION] Lifecycle and settings
+
+pvWorld::pvWorld(const pvVec2& gravity) {
+    m_destructionListener = nullptr;
+    m_debugDraw = nullptr;
+
+    m_bodyList = nullptr;
+    m_jointList = nullptr;
+
+    m_bodyCount = 0;
+    m_jointCount = 0;
+
+    m_warmStarting = true;
+    m_continuousPhysics = true;
+    m_subStepping = false;
+
+    m_stepComplete = true;
+
+    m_allowSleep = true;
+    m_gravity = gravity;
+
+    m_flags = clearForcesFlag;
+
+    m_inv_dt0 = 0.0f;
+
+    m_contactManager.m_allocator = &m_blockAllocator;
+
+    m_profile = pvProfile();
+}
+
+pvWorld::~pvWorld() {
+    // Shape copies own heap memory (chain vertices), so each fixture is taken apart;
+    // everything else goes with the allocators.
+    pvBody* b = m_bodyList;
+    while (b) {
+        pvBody* bNext = b->m_next;
+
+        pvFixture* f = b->m_fixtureList;
+        while (f) {
+            pvFixture* fNext = f->m_next;
+            f->m_proxyCount = 0;
+            f->Destroy(&m_blockAllocator);
+            f = fNext;
+        }
+
+        b = bNext;
+    }
+}
+
+void pvWorld::SetDestructionListener(pvDestructionListener* listener) {
+    m_destructionListener = listener;
+}
+
+void pvWorld::SetContactFilter(pvContactFilter* filter) {
+    m_contactManager.m_contactFilter = filter;
+}
+
+void pvWorld::SetContactListener(pvContactListener* listener) {
+    m_contactManager.m_contactListener = listener;
+}
+
+void pvWorld::SetDebugDraw(pvDraw* debugDraw) {
+    m_debugDraw = debugDraw;
+}
+
+void pvWorld::SetAllowSleeping(bool flag) {
+    if (flag == m_allowSleep) return;
+
+    m_allowSleep = flag;
+    if (m_allowSleep == false) {
+        for (pvBody* b = m_bodyList; b; b = b->m_next) {
+            b->SetAwake(true);
+        }
+    }
+}
+
+void pvWorld::ClearForces() {
+    for (pvBody* body = m_bodyList; body; body = body->GetNext()) {
+        body->m_force.SetZero();
+        body->m_torque = 0.0f;
+    }
+}
+
+pvContact* pvWorld::GetContactList() {
+    return m_contactManager.m_contactList;
+}
+
+const pvContact* pvWorld::GetContactList() const {
+    return m_contactManager.m_contactList;
+}
+
+int32 pvWorld::GetContactCount() const {
+    return m_contactManager.m_contactCount;
+}
+
+int32 pvWorld::GetProxyCount() const {
+    return m_contactManager.m_broadPhase.GetProxyCount();
+}
+
+int32 pvWorld::GetTreeHeight() const {
+    return m_contactManager.m_broadPhase.GetTreeHeight();
+}
+
+int32 pvWorld::GetTreeBalance() const {
+    return m_contactManager.m_broadPhase.GetTreeBalance();
+}
+
+float32 pvWorld::GetTreeQuality() const {
+    return m_contactManager.m_broadPhase.GetTreeQuality();
+}
+
+// [SECTION] Bodies and joints
+
+pvBody* pvWorld::CreateBody(const pvBodyDef* def) {
+    if (IsLocked()) return nullptr;
+
+    void* mem = m_blockAllocator.Allocate(sizeof(pvBody));
+    pvBody* b = new (mem) pvBody(def, this);
+
+    // Newest first.
+    b->m_prev = nullptr;
+    b->m_next = m_bodyList;
+    if (m_bodyList) {
+        m_bodyList->m_prev = b;
+    }
+    m_bodyList = b;
+    ++m_bodyCount;
+
+    return b;
+}
+
+void pvWorld::DestroyBody(pvBody* b) {
+    if (IsLocked()) return;
+    if (b == nullptr) return;
+
+    pvAssert(m_bodyCount > 0);
+
+    // Joints. The head is taken afresh each time: destroying one joint may take others
+    // with it (a gear joint coupling it, or the second edge of a joint to itself).
+    while (b->m_jointList) {
+        pvJoint* joint = b->m_jointList->joint;
+
+        // Gear joints coupling this joint go first, each announced.
+        DestroyGearJointsUsing(joint);
+
+        if (m_destructionListener) {
+            m_destructionListener->SayGoodbye(joint);
+        }
+
+        DestroyJoint(joint);
+    }
+
+    // Contacts; touching ones report EndContact.
+    pvContactEdge* ce = b->m_contactList;
+    while (ce) {
+        pvContactEdge* ce0 = ce;
+        ce = ce->next;
+        m_contactManager.Destroy(ce0->contact);
+    }
+    b->m_contactList = nullptr;
+
+    // Fixtures.
+    pvFixture* f = b->m_fixtureList;
+    while (f) {
+        pvFixture* f0 = f;
+        f = f->m_next;
+
+        if (m_destructionListener) {
+            m_destructionListener->SayGoodbye(f0);
+        }
+
+        f0->DestroyProxies(&m_contactManager.m_broadPhase);
+        f0->Destroy(&m_blockAllocator);
+        f0->~pvFixture();
+        m_blockAllocator.Free(f0, sizeof(pvFixture));
+
+        b->m_fixtureList = f;
+        b->m_fixtureCount -= 1;
+    }
+    b->m_fixtureList = nullptr;
+    b->m_fixtureCount = 0;
+
+    // Unlink from the world's body list.
+    if (b->m_prev) {
+        b->m_prev->m_next = b->m_next;
+    }
+    if (b->m_next) {
+        b->m_next->m_prev = b->m_prev;
+    }
+    if (b == m_bodyList) {
+        m_bodyList = b->m_next;
+    }
+
+    --m_bodyCount;
+    b->~pvBody();
+    m_blockAllocator.Free(b, sizeof(pvBody));
+}
+
+pvJoint* pvWorld::CreateJoint(const pvJointDef* def) {
+    if (IsLocked()) return nullptr;
+
+    // A joint needs both of its bodies; a gear joint takes them from the joints it couples.
+    if (def->type == e_gearJoint) {
+        const pvGearJointDef* gearDef = static_cast<const pvGearJointDef*>(def);
+        if (gearDef->joint1 == nullptr || gearDef->joint2 == nullptr) return nullptr;
+    } else if (def->bodyA == nullptr || def->bodyB == nullptr) {
+        return nullptr;
+    }
+
+    pvJoint* j = pvJoint::Create(def, &m_blockAllocator);
+    if (j == nullptr) return nullptr;
+
+    // Newest first.
+    j->m_prev = nullptr;
+    j->m_next = m_jointList;
+    if (m_jointList) {
+        m_jointList->m_prev = j;
+    }
+    m_jointList = j;
+    ++m_jointCount;
+
+    // Link the joint to its bodies (a gear joint has chosen its own bodies by now).
+    j->m_edgeA.joint = j;
+    j->m_edgeA.other = j->m_bodyB;
+    j->m_edgeA.prev = nullptr;
+    j->m_edgeA.next = j->m_bodyA->m_jointList;
+    if (j->m_bodyA->m_jointList) j->m_bodyA->m_jointList->prev = &j->m_edgeA;
+    j->m_bodyA->m_jointList = &j->m_edgeA;
+
+    j->m_edgeB.joint = j;
+    j->m_edgeB.other = j->m_bodyA;
+    j->m_edgeB.prev = nullptr;
+    j->m_edgeB.next = j->m_bodyB->m_jointList;
+    if (j->m_bodyB->m_jointList) j->m_bodyB->m_jointList->prev = &j->m_edgeB;
+    j->m_bodyB->m_jointList = &j->m_edgeB;
+
+    pvBody* bodyA = def->bodyA;
+    pvBody* bodyB = def->bodyB;
+
+    // Contacts between the two bodies are filtered again at the next collide pass, which
+    // destroys them. A gear joint may leave its definition's bodies unset: then there is
+    // nothing to flag.
+    if (def->collideConnected == false && bodyA != nullptr && bodyB != nullptr) {
+        for (pvContactEdge* edge = bodyB->GetContactList(); edge; edge = edge->next) {
+            if (edge->other == bodyA) {
+                edge->contact->FlagForFiltering();
+            }
+        }
+    }
+
+    // Creating a joint does not wake its bodies.
+    return j;
+}
+
+void pvWorld::DestroyJoint(pvJoint* j) {
+    if (IsLocked()) return;
+    if (j == nullptr) return;
+
+    // A gear joint must not outlive a joint it couples.
+    DestroyGearJointsUsing(j);
+
+    bool collideConnected = j->m_collideConnected;
+
+    // Unlink from the world's joint list.
+    if (j->m_prev) {
+        j->m_prev->m_next = j->m_next;
+    }
+    if (j->m_next) {
+        j->m_next->m_prev = j->m_prev;
+    }
+    if (j == m_jointList) {
+        m_jointList = j->m_next;
+    }
+
+    pvBody* bodyA = j->m_bodyA;
+    pvBody* bodyB = j->m_bodyB;
+
+    bodyA->SetAwake(true);
+    bodyB->SetAwake(true);
+
+    // Remove from body A.
+    if (j->m_edgeA.prev) {
+        j->m_edgeA.prev->next = j->m_edgeA.next;
+    }
+    if (j->m_edgeA.next) {
+        j->m_edgeA.next->prev = j->m_edgeA.prev;
+    }
+    if (&j->m_edgeA == bodyA->m_jointList) {
+        bodyA->m_jointList = j->m_edgeA.next;
+    }
+    j->m_edgeA.prev = nullptr;
+    j->m_edgeA.next = nullptr;
+
+    // Remove from body B.
+    if (j->m_edgeB.prev) {
+        j->m_edgeB.prev->next = j->m_edgeB.next;
+    }
+    if (j->m_edgeB.next) {
+        j->m_edgeB.next->prev = j->m_edgeB.prev;
+    }
+    if (&j->m_edgeB == bodyB->m_jointList) {
+        bodyB->m_jointList = j->m_edgeB.next;
+    }
+    j->m_edgeB.prev = nullptr;
+    j->m_edgeB.next = nullptr;
+
+    pvJoint::Destroy(j, &m_blockAllocator);
+
+    pvAssert(m_jointCount > 0);
+    --m_jointCount;
+
+    // The two bodies may collide again: let the filters look at their contacts.
+    if (collideConnected == false) {
+        for (pvContactEdge* edge = bodyB->GetContactList(); edge; edge = edge->next) {
+            if (edge->other == bodyA) {
+                edge->contact->FlagForFiltering();
+            }
+        }
+    }
+}
+
+void pvWorld::DestroyGearJointsUsing(pvJoint* joint) {
+    pvJoint* j = m_jointList;
+    while (j) {
+        if (j != joint && j->m_type == e_gearJoint) {
+            pvGearJoint* gear = static_cast<pvGearJoint*>(j);
+            if (gear->GetJoint1() == joint || gear->GetJoint2() == joint) {
+                if (m_destructionListener) {
+                    m_destructionListener->SayGoodbye(j);
+                }
+                DestroyJoint(j);
+
+                // The list changed under us; start over.
+                j = m_jointList;
+                continue;
+            }
+        }
+        j = j->m_next;
+    }
+}
+
+// [SECTION] Queries
+
+namespace {
+
+// Turns tree proxies into fixtures for a world AABB query.
+struct pvWorldQueryWrapper {
+    bool QueryCallback(int32 proxyId) {
+        pvFixtureProxy* proxy = static_cast<pvFixtureProxy*>(broadPhase->GetUserData(proxyId));
+        return callback->ReportFixture(proxy->fixture);
+    }
+
+    const pvBroadPhase* broadPhase;
+    pvQueryCallback* callback;
+};
+
+// Ray-casts the fixture child behind each tree proxy the ray reaches.
+struct pvWorldRayCastWrapper {
+    float32 RayCastCallback(const pvRayCastInput& input, int32 proxyId) {
+        pvFixtureProxy* proxy = static_cast<pvFixtureProxy*>(broadPhase->GetUserData(proxyId));
+        pvFixture* fixture = proxy->fixture;
+        int32 index = proxy->childIndex;
+        pvRayCastOutput output;
+        bool hit = fixture->RayCast(&output, input, index);
+
+        if (hit) {
+            float32 fraction = output.fraction;
+            pvVec2 point = (1.0f - fraction) * input.p1 + fraction * input.p2;
+            return callback->ReportFixture(fixture, point, output.normal, fraction);
+        }
+
+        // A miss leaves the ray as it is.
+        return input.maxFraction;
+    }
+
+    const pvBroadPhase* broadPhase;
+    pvRayCastCallback* callback;
+};
+
+}  // namespace
+
+void pvWorld::QueryAABB(pvQueryCallback* callback, const pvAABB& aabb) const {
+    pvWorldQueryWrapper wrapper;
+    wrapper.broadPhase = &m_contactManager.m_broadPhase;
+    wrapper.callback = callback;
+    m_contactManager.m_broadPhase.Query(&wrapper, aabb);
+}
+
+void pvWorld::RayCast(pvRayCastCallback* callback, const pvVec2& point1, const pvVec2& point2) const {
+    pvWorldRayCastWrapper wrapper;
+    wrapper.broadPhase = &m_contactManager.m_broadPhase;
+    wrapper.callback = callback;
+    pvRayCastInput input;
+    input.maxFraction = 1.0f;
+    input.p1 = point1;
+    input.p2 = point2;
+    m_contactManager.m_broadPhase.RayCast(&wrapper, input);
+}
+
+// [SECTION] Debug drawing
+
+void pvWorld::DrawShape(pvFixture* fixture, const pvTransform& xf, const pvColor& color) {
+    switch (fixture->GetType()) {
+        case pvShape::e_circle: {
+            pvCircleShape* circle = static_cast<pvCircleShape*>(fixture->GetShape());
+
+            pvVec2 center = pvMul(xf, circle->m_p);
+            float32 radius = circle->m_radius;
+            // The axis shows the body's rotation.
+            pvVec2 axis = pvMul(xf.q, pvVec2(1.0f, 0.0f));
+
+            m_debugDraw->DrawSolidCircle(center, radius, axis, color);
+        } break;
+
+        case pvShape::e_edge: {
+            pvEdgeShape* edge = static_cast<pvEdgeShape*>(fixture->GetShape());
+            pvVec2 v1 = pvMul(xf, edge->m_vertex1);
+            pvVec2 v2 = pvMul(xf, edge->m_vertex2);
+            m_debugDraw->DrawSegment(v1, v2, color);
+        } break;
+
+        case pvShape::e_chain: {
+            pvChainShape* chain = static_cast<pvChainShape*>(fixture->GetShape());
+            int32 count = chain->m_count;
+            const pvVec2* vertices = chain->m_vertices;
+            if (count < 1) break;
+
+            // Small circles mark the vertices; the last one gets none.
+            pvVec2 v1 = pvMul(xf, vertices[0]);
+            for (int32 i = 1; i < count; ++i) {
+                pvVec2 v2 = pvMul(xf, vertices[i]);
+                m_debugDraw->DrawSegment(v1, v2, color);
+                m_debugDraw->DrawCircle(v1, 0.05f, color);
+                v1 = v2;
+            }
+        } break;
+
+        case pvShape::e_polygon: {
+            pvPolygonShape* poly = static_cast<pvPolygonShape*>(fixture->GetShape());
+            int32 vertexCount = poly->m_count;
+            pvAssert(vertexCount <= pv_maxPolygonVertices);
+            pvVec2 vertices[pv_maxPolygonVertices];
+
+            for (int32 i = 0; i < vertexCount; ++i) {
+                vertices[i] = pvMul(xf, poly->m_vertices[i]);
+            }
+
+            m_debugDraw->DrawSolidPolygon(vertices, vertexCount, color);
+        } break;
+
+        default:
+            break;
+    }
+}
+
+void pvWorld::DrawJoint(pvJoint* joint) {
+    pvBody* bodyA = joint->GetBodyA();
+    pvBody* bodyB = joint->GetBodyB();
+    const pvTransform& xf1 = bodyA->GetTransform();
+    const pvTransform& xf2 = bodyB->GetTransform();
+    pvVec2 x1 = xf1.p;
+    pvVec2 x2 = xf2.p;
+    pvVec2 p1 = joint->GetAnchorA();
+    pvVec2 p2 = joint->GetAnchorB();
+
+    pvColor color(0.5f, 0.8f, 0.8f);
+
+    switch (joint->GetType()) {
+        case e_distanceJoint:
+            m_debugDraw->DrawSegment(p1, p2, color);
+            break;
+
+        case e_pulleyJoint: {
+            pvPulleyJoint* pulley = static_cast<pvPulleyJoint*>(joint);
+            pvVec2 s1 = pulley->GetGroundAnchorA();
+            pvVec2 s2 = pulley->GetGroundAnchorB();
+            m_debugDraw->DrawSegment(s1, p1, color);
+            m_debugDraw->DrawSegment(s2, p2, color);
+            m_debugDraw->DrawSegment(s1, s2, color);
+        } break;
+
+        case e_mouseJoint:
+            // The testbed draws the mouse line itself.
+            break;
+
+        default:
+            m_debugDraw->DrawSegment(x1, p1, color);
+            m_debugDraw->DrawSegment(p1, p2, color);
+            m_debugDraw->DrawSegment(x2, p2, color);
+    }
+}
+
+void pvWorld::DrawDebugData() {
+    if (m_debugDraw == nullptr) return;
+
+    uint32 flags = m_debugDraw->GetFlags();
+
+    if (flags & pvDraw::shapeBit) {
+        for (pvBody* b = m_bodyList; b; b = b->GetNext()) {
+            const pvTransform& xf = b->GetTransform();
+            for (pvFixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+                // An inactive body gets the inactive colour whatever its type.
+                if (b->IsActive() == false) {
+                    DrawShape(f, xf, pvColor(0.5f, 0.5f, 0.3f));
+                } else if (b->GetType() == pv_staticBody) {
+                    DrawShape(f, xf, pvColor(0.5f, 0.9f, 0.5f));
+                } else if (b->GetType() == pv_kinematicBody) {
+                    DrawShape(f, xf, pvColor(0.5f, 0.5f, 0.9f));
+                } else if (b->IsAwake() == false) {
+                    DrawShape(f, xf, pvColor(0.6f, 0.6f, 0.6f));
+                } else {
+                    DrawShape(f, xf, pvColor(0.9f, 0.7f, 0.7f));
+                }
+            }
+        }
+    }
+
+    if (flags & pvDraw::jointBit) {
+        for (pvJoint* j = m_jointList; j; j = j->GetNext()) {
+            DrawJoint(j);
+        }
+    }
+
+    // The pair bit draws nothing.
+
+    if (flags & pvDraw::aabbBit) {
+        pvColor color(0.9f, 0.3f, 0.9f);
+        const pvBroadPhase* bp = &m_contactManager.m_broadPhase;
+
+        for (pvBody* b = m_bodyList; b; b = b->GetNext()) {
+            if (b->IsActive() == false) continue;
+
+            for (pvFixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+                for (int32 i = 0; i < f->m_proxyCount; ++i) {
+                    pvFixtureProxy* proxy = f->m_proxies + i;
+                    pvAABB aabb = bp->GetFatAABB(proxy->proxyId);
+                    pvVec2 vs[4];
+                    vs[0].Set(aabb.lowerBound.x, aabb.lowerBound.y);
+                    vs[1].Set(aabb.upperBound.x, aabb.lowerBound.y);
+                    vs[2].Set(aabb.upperBound.x, aabb.upperBound.y);
+                    vs[3].Set(aabb.lowerBound.x, aabb.upperBound.y);
+
+                    m_debugDraw->DrawPolygon(vs, 4, color);
+                }
+            }
+        }
+    }
+
+    if (flags & pvDraw::centerOfMassBit) {
+        for (pvBody* b = m_bodyList; b; b = b->GetNext()) {
+            // The frame sits at the centre of mass, not at the body origin.
+            pvTransform xf = b->GetTransform();
+            xf.p = b->GetWorldCenter();
+            m_debugDraw->DrawTransform(xf);
+        }
+    }
+}
+
+// [SECTION] Dump
+
+void pvWorld::Dump() {
+    if (IsLocked()) return;
+
+    pvLog("pvVec2 g(%.15lef, %.15lef);\n", m_gravity.x, m_gravity.y);
+    pvLog("m_world->SetGravity(g);\n");
+
+    pvLog("pvBody** bodies = (pvBody**)pvAlloc(%d * sizeof(pvBody*));\n", m_bodyCount);
+    pvLog("pvJoint** joints = (pvJoint**)pvAlloc(%d * sizeof(pvJoint*));\n", m_jointCount);
+    int32 i = 0;
+    for (pvBody* b = m_bodyList; b; b = b->m_next) {
+        b->m_islandIndex = i;
+        b->Dump();
+        ++i;
+    }
+
+    i = 0;
+    for (pvJoint* j = m_jointList; j; j = j->m_next) {
+        j->m_index = i;
+        ++i;
+    }
+
+    // A gear joint refers to two other joints by index, so gear joints come last.
+    for (pvJoint* j = m_jointList; j; j = j->m_next) {
+        if (j->m_type == e_gearJoint) continue;
+
+        pvLog("{\n");
+        j->Dump();
+        pvLog("}\n");
+    }
+
+    for (pvJoint* j = m_jointList; j; j = j->m_next) {
+        if (j->m_type != e_gearJoint) continue;
+
+        pvLog("{\n");
+        j->Dump();
+        pvLog("}\n");
+    }
+
+    pvLog("pvFree(joints);\n");
+    pvLog("pvFree(bodies);\n");
+    pvLog("joints = NULL;\n");
+    pvLog("bodies = NULL;\n");
+}

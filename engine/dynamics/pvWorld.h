@@ -1,0 +1,204 @@
+// The world: owner of the memory pools, bodies, joints and the contact manager,
+// the only factory of bodies and joints, the sender of destruction notices, the
+// answerer of AABB queries and ray casts, and the driver of the time step, the
+// debug drawing and the source dump.
+#ifndef PV_WORLD_H
+#define PV_WORLD_H
+
+#include "common/pvBlockAllocator.h"
+#include "common/pvMath.h"
+#include "common/pvStackAllocator.h"
+#include "dynamics/pvContactManager.h"
+#include "dynamics/pvTimeStep.h"
+#include "dynamics/pvWorldCallbacks.h"
+
+struct pvAABB;
+struct pvBodyDef;
+struct pvColor;
+struct pvJointDef;
+class pvBody;
+class pvDraw;
+class pvFixture;
+class pvJoint;
+
+/// Owns and simulates bodies, fixtures, joints and contacts. Between steps everything may be
+/// changed; while a step runs (IsLocked) structural changes are refused: creators return null
+/// and destroyers do nothing, so listener code must defer such work until Step returns.
+class pvWorld {
+public:
+    /// An empty world with the given gravity (m/s^2).
+    pvWorld(const pvVec2& gravity);
+
+    /// Releases every body, fixture, joint and contact at once; no listener is called.
+    ~pvWorld();
+
+    /// Installs the listener told about implicit destructions; null removes it. Not owned.
+    void SetDestructionListener(pvDestructionListener* listener);
+
+    /// Installs the contact filter; null lets every pair collide. Not owned.
+    void SetContactFilter(pvContactFilter* filter);
+
+    /// Installs the contact listener; null silences contact events. Not owned.
+    void SetContactListener(pvContactListener* listener);
+
+    /// Installs the drawing interface used by DrawDebugData; null draws nothing. Not owned.
+    void SetDebugDraw(pvDraw* debugDraw);
+
+    /// Creates a body from a definition; returns null while locked. The body has no proxies until
+    /// fixtures are added.
+    pvBody* CreateBody(const pvBodyDef* def);
+
+    /// Destroys a body with its joints, contacts and fixtures (the joints and fixtures are announced
+    /// to the destruction listener first); does nothing while locked.
+    void DestroyBody(pvBody* body);
+
+    /// Creates a joint from a kind's definition and links it to both bodies; returns null while
+    /// locked, for an unknown kind, or when a body (for a gear joint: a coupled joint) is missing.
+    /// Does not wake the bodies.
+    pvJoint* CreateJoint(const pvJointDef* def);
+
+    /// Destroys a joint and wakes its bodies; does nothing while locked. A gear joint that couples
+    /// this joint is destroyed first and announced to the destruction listener.
+    void DestroyJoint(pvJoint* joint);
+
+    /// Advances the world by timeStep seconds: collision, solving, continuous collision and
+    /// force clearing. A time step <= 0 updates contacts but moves nothing.
+    void Step(float32 timeStep, int32 velocityIterations, int32 positionIterations);
+
+    /// Sets every body's force and torque to 0 (done after each step unless auto-clearing is off).
+    void ClearForces();
+
+    /// Draws the world through the installed drawing interface, as its flags select.
+    void DrawDebugData();
+
+    /// Reports every fixture child whose fat broad-phase box overlaps aabb until the callback returns false.
+    void QueryAABB(pvQueryCallback* callback, const pvAABB& aabb) const;
+
+    /// Reports the fixtures crossed by the segment point1-point2, in the tree's order; the
+    /// callback's return value clips, ignores or stops (see pvRayCastCallback).
+    void RayCast(pvRayCastCallback* callback, const pvVec2& point1, const pvVec2& point2) const;
+
+    /// Head of the body list, newest first.
+    pvBody* GetBodyList() { return m_bodyList; }
+    const pvBody* GetBodyList() const { return m_bodyList; }
+
+    /// Head of the joint list, newest first.
+    pvJoint* GetJointList() { return m_jointList; }
+    const pvJoint* GetJointList() const { return m_jointList; }
+
+    /// Head of the contact list, newest first.
+    pvContact* GetContactList();
+    const pvContact* GetContactList() const;
+
+    /// Allows or forbids sleeping; forbidding it wakes every body.
+    void SetAllowSleeping(bool flag);
+    bool GetAllowSleeping() const { return m_allowSleep; }
+
+    void SetWarmStarting(bool flag) { m_warmStarting = flag; }
+    bool GetWarmStarting() const { return m_warmStarting; }
+
+    void SetContinuousPhysics(bool flag) { m_continuousPhysics = flag; }
+    bool GetContinuousPhysics() const { return m_continuousPhysics; }
+
+    /// With sub-stepping on, each step handles at most one time-of-impact event.
+    void SetSubStepping(bool flag) { m_subStepping = flag; }
+    bool GetSubStepping() const { return m_subStepping; }
+
+    /// The number of broad-phase proxies (fixture children of active bodies).
+    int32 GetProxyCount() const;
+
+    int32 GetBodyCount() const { return m_bodyCount; }
+    int32 GetJointCount() const { return m_jointCount; }
+    int32 GetContactCount() const;
+
+    /// Height of the broad-phase tree.
+    int32 GetTreeHeight() const;
+
+    /// Largest height difference of two sibling subtrees of the broad-phase tree.
+    int32 GetTreeBalance() const;
+
+    /// Summed node perimeters over the root perimeter of the broad-phase tree.
+    float32 GetTreeQuality() const;
+
+    void SetGravity(const pvVec2& gravity) { m_gravity = gravity; }
+    pvVec2 GetGravity() const { return m_gravity; }
+
+    /// True while a step runs.
+    bool IsLocked() const { return (m_flags & lockedFlag) == lockedFlag; }
+
+    /// Whether forces and torques are cleared at the end of every step (on by default).
+    void SetAutoClearForces(bool flag) {
+        if (flag) m_flags |= clearForcesFlag;
+        else m_flags &= ~clearForcesFlag;
+    }
+    bool GetAutoClearForces() const { return (m_flags & clearForcesFlag) == clearForcesFlag; }
+
+    const pvContactManager& GetContactManager() const { return m_contactManager; }
+
+    /// Timings (ms) of the last step.
+    const pvProfile& GetProfile() const { return m_profile; }
+
+    /// Writes source text that rebuilds this world through a pointer named m_world; writes nothing
+    /// while locked.
+    void Dump();
+
+private:
+    friend class pvBody;
+    friend class pvFixture;
+    friend class pvContactManager;
+    friend class pvIsland;
+    friend class pvContact;
+    friend class pvJoint;
+
+    /// World flags (m_flags).
+    enum {
+        newFixtureFlag = 0x0001,  ///< a fixture was added; the next step first finds new contacts
+        lockedFlag = 0x0002,      ///< a step is running
+        clearForcesFlag = 0x0004  ///< forces are cleared at the end of every step
+    };
+
+    /// The island pass of a step.
+    void Solve(const pvTimeStep& step);
+
+    /// The continuous-collision pass of a step.
+    void SolveTOI(const pvTimeStep& step);
+
+    /// Destroys (and announces) every gear joint that couples the given joint.
+    void DestroyGearJointsUsing(pvJoint* joint);
+
+    void DrawJoint(pvJoint* joint);
+    void DrawShape(pvFixture* fixture, const pvTransform& xf, const pvColor& color);
+
+    pvBlockAllocator m_blockAllocator;
+    pvStackAllocator m_stackAllocator;
+
+    int32 m_flags;
+
+    pvContactManager m_contactManager;
+
+    pvBody* m_bodyList;
+    pvJoint* m_jointList;
+
+    int32 m_bodyCount;
+    int32 m_jointCount;
+
+    pvVec2 m_gravity;
+    bool m_allowSleep;
+
+    pvDestructionListener* m_destructionListener;
+    pvDraw* m_debugDraw;
+
+    /// Inverse of the last positive time step; used to scale warm-start impulses.
+    float32 m_inv_dt0;
+
+    bool m_warmStarting;
+    bool m_continuousPhysics;
+    bool m_subStepping;
+
+    /// False only while a sub-stepped continuous pass is unfinished.
+    bool m_stepComplete;
+
+    pvProfile m_profile;
+};
+
+#endif

@@ -1,0 +1,502 @@
+// The world's time step: the collide pass, the island pass and the continuous
+// (time-of-impact) pass.
+//
+// [SECTION] Step
+// [SECTION] Islands: depth-first search over awake bodies, touching contacts and joints
+// [SECTION] Continuous collision: earliest impact first, one small island per event
+#include "dynamics/pvWorld.h"
+
+#include "collision/pvDistance.h"
+#include "collision/pvTimeOfImpact.h"
+#include "common/pvTimer.h"
+#include "dynamics/contacts/pvContact.h"
+#include "dynamics/joints/pvJoint.h"
+#include "dynamics/pvBody.h"
+#include "dynamics/pvFixture.h"
+#include "dynamics/pvIsland.h"
+
+// [SECTION] Step
+
+void pvWorld::Step(float32 dt, int32 velocityIterations, int32 positionIterations) {
+    // Stepping from inside a listener callback would solve bodies that are being solved.
+    pvAssert(IsLocked() == false);
+
+    pvTimer stepTimer;
+
+    // Fixtures added since the last step get their contacts before anything is solved.
+    if (m_flags & newFixtureFlag) {
+        m_contactManager.FindNewContacts();
+        m_flags &= ~newFixtureFlag;
+    }
+
+    m_flags |= lockedFlag;
+
+    pvTimeStep step;
+    step.dt = dt;
+    step.velocityIterations = velocityIterations;
+    step.positionIterations = positionIterations;
+    if (dt > 0.0f) {
+        step.inv_dt = 1.0f / dt;
+    } else {
+        step.inv_dt = 0.0f;
+    }
+
+    step.dtRatio = m_inv_dt0 * dt;
+
+    step.warmStarting = m_warmStarting;
+
+    // Update contacts: this is where touching begins and ends.
+    {
+        pvTimer timer;
+        m_contactManager.Collide();
+        m_profile.collide = timer.GetMilliseconds();
+    }
+
+    // Without a continuous pass there is nothing left to finish: a sub-stepped pass left unfinished
+    // when continuous physics was switched off must not keep the islands from being solved.
+    if (m_continuousPhysics == false) {
+        m_stepComplete = true;
+    }
+
+    // A step left unfinished by a sub-stepped continuous pass skips the islands and goes on with
+    // that pass.
+    if (m_stepComplete && step.dt > 0.0f) {
+        pvTimer timer;
+        Solve(step);
+        m_profile.solve = timer.GetMilliseconds();
+    }
+
+    if (m_continuousPhysics && step.dt > 0.0f) {
+        pvTimer timer;
+        SolveTOI(step);
+        m_profile.solveTOI = timer.GetMilliseconds();
+    }
+
+    if (step.dt > 0.0f) {
+        m_inv_dt0 = step.inv_dt;
+    }
+
+    if (m_flags & clearForcesFlag) {
+        ClearForces();
+    }
+
+    m_flags &= ~lockedFlag;
+
+    m_profile.step = stepTimer.GetMilliseconds();
+}
+
+// [SECTION] Islands
+
+void pvWorld::Solve(const pvTimeStep& step) {
+    m_profile.solveInit = 0.0f;
+    m_profile.solveVelocity = 0.0f;
+    m_profile.solvePosition = 0.0f;
+
+    // One island sized for the whole world, reused for every seed.
+    pvIsland island(m_bodyCount, m_contactManager.m_contactCount, m_jointCount, &m_stackAllocator,
+                    m_contactManager.m_contactListener);
+
+    for (pvBody* b = m_bodyList; b; b = b->m_next) {
+        b->m_flags &= ~pvBody::islandFlag;
+    }
+    for (pvContact* c = m_contactManager.m_contactList; c; c = c->m_next) {
+        c->m_flags &= ~pvContact::islandFlag;
+    }
+    for (pvJoint* j = m_jointList; j; j = j->m_next) {
+        j->m_islandFlag = false;
+    }
+
+    // Each body is pushed at most once per island, so the stack never holds more than all bodies.
+    int32 stackSize = m_bodyCount;
+    pvBody** stack =
+        static_cast<pvBody**>(m_stackAllocator.Allocate(stackSize * static_cast<int32>(sizeof(pvBody*))));
+
+    for (pvBody* seed = m_bodyList; seed; seed = seed->m_next) {
+        if (seed->m_flags & pvBody::islandFlag) {
+            continue;
+        }
+
+        if (seed->IsAwake() == false || seed->IsActive() == false) {
+            continue;
+        }
+
+        // A static body does not start an island: it cannot propagate one.
+        if (seed->GetType() == pv_staticBody) {
+            continue;
+        }
+
+        island.Clear();
+        int32 stackCount = 0;
+        stack[stackCount++] = seed;
+        seed->m_flags |= pvBody::islandFlag;
+
+        // Depth-first search over the constraint graph.
+        while (stackCount > 0) {
+            pvBody* b = stack[--stackCount];
+            pvAssert(b->IsActive());
+            island.Add(b);
+
+            // Everything connected to an awake body is woken.
+            b->SetAwake(true);
+
+            // Static bodies join the island but do not connect it further, which keeps
+            // separate piles on one ground in separate islands.
+            if (b->GetType() == pv_staticBody) {
+                continue;
+            }
+
+            for (pvContactEdge* ce = b->m_contactList; ce; ce = ce->next) {
+                pvContact* contact = ce->contact;
+
+                if (contact->m_flags & pvContact::islandFlag) {
+                    continue;
+                }
+
+                if (contact->IsEnabled() == false || contact->IsTouching() == false) {
+                    continue;
+                }
+
+                if (contact->m_fixtureA->IsSensor() || contact->m_fixtureB->IsSensor()) {
+                    continue;
+                }
+
+                island.Add(contact);
+                contact->m_flags |= pvContact::islandFlag;
+
+                pvBody* other = ce->other;
+
+                if (other->m_flags & pvBody::islandFlag) {
+                    continue;
+                }
+
+                pvAssert(stackCount < stackSize);
+                stack[stackCount++] = other;
+                other->m_flags |= pvBody::islandFlag;
+            }
+
+            for (pvJointEdge* je = b->m_jointList; je; je = je->next) {
+                if (je->joint->m_islandFlag == true) {
+                    continue;
+                }
+
+                pvBody* other = je->other;
+
+                // A joint to an inactive body is not solved.
+                if (other->IsActive() == false) {
+                    continue;
+                }
+
+                island.Add(je->joint);
+                je->joint->m_islandFlag = true;
+
+                if (other->m_flags & pvBody::islandFlag) {
+                    continue;
+                }
+
+                pvAssert(stackCount < stackSize);
+                stack[stackCount++] = other;
+                other->m_flags |= pvBody::islandFlag;
+            }
+        }
+
+        pvProfile profile;
+        island.Solve(&profile, step, m_gravity, m_allowSleep);
+        m_profile.solveInit += profile.solveInit;
+        m_profile.solveVelocity += profile.solveVelocity;
+        m_profile.solvePosition += profile.solvePosition;
+
+        // Static bodies may join other islands.
+        for (int32 i = 0; i < island.m_bodyCount; ++i) {
+            pvBody* b = island.m_bodies[i];
+            if (b->GetType() == pv_staticBody) {
+                b->m_flags &= ~pvBody::islandFlag;
+            }
+        }
+    }
+
+    m_stackAllocator.Free(stack);
+
+    {
+        pvTimer timer;
+
+        // Move the proxies of the bodies that were solved; sleeping bodies did not move.
+        for (pvBody* b = m_bodyList; b; b = b->GetNext()) {
+            if ((b->m_flags & pvBody::islandFlag) == 0) {
+                continue;
+            }
+
+            if (b->GetType() == pv_staticBody) {
+                continue;
+            }
+
+            b->SynchronizeFixtures();
+        }
+
+        // Look for new contacts of the moved proxies.
+        m_contactManager.FindNewContacts();
+        m_profile.broadphase = timer.GetMilliseconds();
+    }
+}
+
+// [SECTION] Continuous collision
+
+void pvWorld::SolveTOI(const pvTimeStep& step) {
+    pvIsland island(2 * pv_maxTOIContacts, pv_maxTOIContacts, 0, &m_stackAllocator,
+                    m_contactManager.m_contactListener);
+
+    // A fresh step starts every sweep at the beginning of the step and forgets cached impacts;
+    // the continuation of a sub-stepped step keeps them.
+    if (m_stepComplete) {
+        for (pvBody* b = m_bodyList; b; b = b->m_next) {
+            b->m_flags &= ~pvBody::islandFlag;
+            b->m_sweep.alpha0 = 0.0f;
+        }
+
+        for (pvContact* c = m_contactManager.m_contactList; c; c = c->m_next) {
+            c->m_flags &= ~(pvContact::toiFlag | pvContact::islandFlag);
+            c->m_toiCount = 0;
+            c->m_toi = 1.0f;
+        }
+    }
+
+    // Impacts this close to the end of the step are left to the next step.
+    const float32 lastAlpha = 1.0f - 10.0f * pv_epsilon;
+
+    // Handle the earliest impact, then search again.
+    for (;;) {
+        pvContact* minContact = nullptr;
+        float32 minAlpha = 1.0f;
+
+        for (pvContact* c = m_contactManager.m_contactList; c; c = c->m_next) {
+            if (c->IsEnabled() == false) {
+                continue;
+            }
+
+            // Bound the events per contact so that a pair cannot take the whole step.
+            if (c->m_toiCount > pv_maxSubSteps) {
+                continue;
+            }
+
+            float32 alpha = 1.0f;
+            if (c->m_flags & pvContact::toiFlag) {
+                alpha = c->m_toi;
+            } else {
+                pvFixture* fA = c->GetFixtureA();
+                pvFixture* fB = c->GetFixtureB();
+
+                if (fA->IsSensor() || fB->IsSensor()) {
+                    continue;
+                }
+
+                pvBody* bA = fA->GetBody();
+                pvBody* bB = fB->GetBody();
+
+                pvBodyType typeA = bA->GetType();
+                pvBodyType typeB = bB->GetType();
+                pvAssert(typeA == pv_dynamicBody || typeB == pv_dynamicBody);
+
+                bool activeA = bA->IsAwake() && typeA != pv_staticBody;
+                bool activeB = bB->IsAwake() && typeB != pv_staticBody;
+
+                if (activeA == false && activeB == false) {
+                    continue;
+                }
+
+                // Two ordinary dynamic bodies are left to the discrete solver.
+                bool collideA = bA->IsBullet() || typeA != pv_dynamicBody;
+                bool collideB = bB->IsBullet() || typeB != pv_dynamicBody;
+
+                if (collideA == false && collideB == false) {
+                    continue;
+                }
+
+                // Both sweeps must start at the same time.
+                float32 alpha0 = bA->m_sweep.alpha0;
+
+                if (bA->m_sweep.alpha0 < bB->m_sweep.alpha0) {
+                    alpha0 = bB->m_sweep.alpha0;
+                    bA->m_sweep.Advance(alpha0);
+                } else if (bB->m_sweep.alpha0 < bA->m_sweep.alpha0) {
+                    alpha0 = bA->m_sweep.alpha0;
+                    bB->m_sweep.Advance(alpha0);
+                }
+
+                pvAssert(alpha0 < 1.0f);
+
+                int32 indexA = c->GetChildIndexA();
+                int32 indexB = c->GetChildIndexB();
+
+                pvTOIInput input;
+                input.proxyA.Set(fA->GetShape(), indexA);
+                input.proxyB.Set(fB->GetShape(), indexB);
+                input.sweepA = bA->m_sweep;
+                input.sweepB = bB->m_sweep;
+                input.tMax = 1.0f;
+
+                pvTOIOutput output;
+                pvTimeOfImpact(&output, input);
+
+                // The impact time is a fraction of the rest of the sweep; make it one of the step.
+                float32 beta = output.t;
+                if (output.state == pvTOIOutput::e_touching) {
+                    alpha = pvMin(alpha0 + (1.0f - alpha0) * beta, 1.0f);
+                } else {
+                    alpha = 1.0f;
+                }
+
+                c->m_toi = alpha;
+                c->m_flags |= pvContact::toiFlag;
+            }
+
+            // The first contact wins ties, so the order of the contact list decides.
+            if (alpha < minAlpha) {
+                minContact = c;
+                minAlpha = alpha;
+            }
+        }
+
+        if (minContact == nullptr || lastAlpha < minAlpha) {
+            // No more impacts in this step.
+            m_stepComplete = true;
+            break;
+        }
+
+        // Move both bodies to the time of impact.
+        pvFixture* fA = minContact->GetFixtureA();
+        pvFixture* fB = minContact->GetFixtureB();
+        pvBody* bA = fA->GetBody();
+        pvBody* bB = fB->GetBody();
+
+        pvSweep backup1 = bA->m_sweep;
+        pvSweep backup2 = bB->m_sweep;
+
+        bA->Advance(minAlpha);
+        bB->Advance(minAlpha);
+
+        // The contact may have changed there; the listener hears about it.
+        minContact->Update(m_contactManager.m_contactListener);
+        minContact->m_flags &= ~pvContact::toiFlag;
+        ++minContact->m_toiCount;
+
+        // Not touching after all, or disabled by the listener: put the bodies back and search again.
+        if (minContact->IsEnabled() == false || minContact->IsTouching() == false) {
+            minContact->SetEnabled(false);
+            bA->m_sweep = backup1;
+            bB->m_sweep = backup2;
+            bA->SynchronizeTransform();
+            bB->SynchronizeTransform();
+            continue;
+        }
+
+        bA->SetAwake(true);
+        bB->SetAwake(true);
+
+        // Build a small island around the impact.
+        island.Clear();
+        island.Add(bA);
+        island.Add(bB);
+        island.Add(minContact);
+
+        bA->m_flags |= pvBody::islandFlag;
+        bB->m_flags |= pvBody::islandFlag;
+        minContact->m_flags |= pvContact::islandFlag;
+
+        // Take in what the two bodies touch at the impact time, one level deep.
+        pvBody* bodies[2] = {bA, bB};
+        for (int32 i = 0; i < 2; ++i) {
+            pvBody* body = bodies[i];
+            if (body->GetType() != pv_dynamicBody) {
+                continue;
+            }
+
+            for (pvContactEdge* ce = body->m_contactList; ce; ce = ce->next) {
+                if (island.m_bodyCount == island.m_bodyCapacity) {
+                    break;
+                }
+
+                if (island.m_contactCount == island.m_contactCapacity) {
+                    break;
+                }
+
+                pvContact* contact = ce->contact;
+
+                if (contact->m_flags & pvContact::islandFlag) {
+                    continue;
+                }
+
+                pvBody* other = ce->other;
+                if (other->GetType() == pv_dynamicBody && body->IsBullet() == false &&
+                    other->IsBullet() == false) {
+                    continue;
+                }
+
+                if (contact->m_fixtureA->IsSensor() || contact->m_fixtureB->IsSensor()) {
+                    continue;
+                }
+
+                // Bring the other body to the impact time too, unless it is already in the island.
+                pvSweep backup = other->m_sweep;
+                if ((other->m_flags & pvBody::islandFlag) == 0) {
+                    other->Advance(minAlpha);
+                }
+
+                contact->Update(m_contactManager.m_contactListener);
+
+                if (contact->IsEnabled() == false || contact->IsTouching() == false) {
+                    other->m_sweep = backup;
+                    other->SynchronizeTransform();
+                    continue;
+                }
+
+                contact->m_flags |= pvContact::islandFlag;
+                island.Add(contact);
+
+                if (other->m_flags & pvBody::islandFlag) {
+                    continue;
+                }
+
+                other->m_flags |= pvBody::islandFlag;
+
+                if (other->GetType() != pv_staticBody) {
+                    other->SetAwake(true);
+                }
+
+                island.Add(other);
+            }
+        }
+
+        // Solve the rest of the step from the impact on.
+        pvTimeStep subStep;
+        subStep.dt = (1.0f - minAlpha) * step.dt;
+        subStep.inv_dt = 1.0f / subStep.dt;
+        subStep.dtRatio = 1.0f;
+        subStep.positionIterations = 20;
+        subStep.velocityIterations = step.velocityIterations;
+        subStep.warmStarting = false;
+        island.SolveTOI(subStep, bA->m_islandIndex, bB->m_islandIndex);
+
+        // The island's bodies moved: their proxies follow and their cached impacts are stale.
+        for (int32 i = 0; i < island.m_bodyCount; ++i) {
+            pvBody* body = island.m_bodies[i];
+            body->m_flags &= ~pvBody::islandFlag;
+
+            if (body->GetType() != pv_dynamicBody) {
+                continue;
+            }
+
+            body->SynchronizeFixtures();
+
+            for (pvContactEdge* ce = body->m_contactList; ce; ce = ce->next) {
+                ce->contact->m_flags &= ~(pvContact::toiFlag | pvContact::islandFlag);
+            }
+        }
+
+        // Contacts for the moved proxies must exist before the next search.
+        m_contactManager.FindNewContacts();
+
+        if (m_subStepping) {
+            m_stepComplete = false;
+            break;
+        }
+    }
+}

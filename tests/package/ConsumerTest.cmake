@@ -1,0 +1,37 @@
+# Installs the built Pivex into a scratch prefix, then configures, builds and runs
+# the consumer project against it with find_package(pivex).
+# Inputs: BUILD_DIR, SOURCE_DIR, WORK_DIR, CXX_FLAGS, LINKER_FLAGS, CXX_COMPILER.
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "command failed (${rc}): ${ARGN}\n${out}\n${err}")
+  endif()
+  set(last_output "${out}" PARENT_SCOPE)
+endfunction()
+
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix)
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build
+  -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix
+  -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+  "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+  "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+run(${WORK_DIR}/build/hello_world)
+
+# The box starts 4 m up, 1 m half-size, on ground whose top is at 0: after a second
+# it has fallen and rests near y = 1.
+string(REGEX MATCHALL "[^\n]+" lines "${last_output}")
+list(LENGTH lines count)
+if(NOT count EQUAL 60)
+  message(FATAL_ERROR "expected 60 lines of output, got ${count}:\n${last_output}")
+endif()
+list(GET lines 59 final)
+message(STATUS "final state: ${final}")
+separate_arguments(fields UNIX_COMMAND "${final}")
+list(GET fields 1 y)
+if(y LESS 0.9 OR y GREATER 1.1)
+  message(FATAL_ERROR "the box should rest near y = 1, but is at ${y}")
+endif()
