@@ -19,6 +19,9 @@ san="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-fram
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs" || status=1
 
+# A bounded fuzzing run of the scene reader (clang, libFuzzer, sanitizers).
+"$root/scripts/fuzz.sh" build-fuzz 60 || status=1
+
 if [ $status -ne 0 ]; then
   echo "test.sh: FAILED"
 else

@@ -19,6 +19,7 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build
   "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
   "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+run(${WORK_DIR}/build/json_hello)
 run(${WORK_DIR}/build/hello_world)
 
 # The box starts 4 m up, 1 m half-size, on ground whose top is at 0: after a second

@@ -1,0 +1,27 @@
+// The scene list, in the order the panel shows it.
+#include "TestRegistry.h"
+
+#include "Test.h"
+#include "tests/StackingDemos.h"
+
+TestEntry g_testEntries[] = {
+    {"Tumbler", Tumbler::Create},
+    {"Tiles", Tiles::Create},
+    {"Vertical Stack", VerticalStack::Create},
+    {"SphereStack", SphereStack::Create},
+    {"Confined", Confined::Create},
+    {"Pyramid", Pyramid::Create},
+    {"Add Pair Stress Test", AddPair::Create},
+    {nullptr, nullptr},
+};
+
+// Catches a row added or lost without the count being looked at.
+static_assert(sizeof(g_testEntries) / sizeof(g_testEntries[0]) == 8, "scene rows plus the terminating row");
+
+int32 CountTestEntries(const TestEntry* entries) {
+    int32 count = 0;
+    while (entries[count].createFcn != nullptr) {
+        ++count;
+    }
+    return count;
+}
