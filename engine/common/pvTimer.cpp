@@ -10,7 +10,9 @@ void pvTimer::Reset() {
     timeval t;
     gettimeofday(&t, nullptr);
     m_start_sec = static_cast<uint32>(t.tv_sec);
-    m_start_msec = static_cast<uint32>(static_cast<float64>(t.tv_usec) * 0.001);
+    // The whole start is kept: dropping its fraction of a millisecond would make every reading
+    // up to 1 ms high, which swamps the sub-millisecond phases of a step.
+    m_start_usec = static_cast<uint32>(t.tv_usec);
 }
 
 float32 pvTimer::GetMilliseconds() const {
@@ -18,6 +20,7 @@ float32 pvTimer::GetMilliseconds() const {
     gettimeofday(&t, nullptr);
     uint32 sec = static_cast<uint32>(t.tv_sec);
     // Unsigned differences stay right across a wrap of the 32-bit seconds.
-    return static_cast<float32>(sec - m_start_sec) * 1000.0f + static_cast<float32>(t.tv_usec) * 0.001f -
-           static_cast<float32>(m_start_msec);
+    float64 elapsedUsec = static_cast<float64>(sec - m_start_sec) * 1.0e6 +
+                          (static_cast<float64>(t.tv_usec) - static_cast<float64>(m_start_usec));
+    return static_cast<float32>(elapsedUsec * 0.001);
 }

@@ -4,8 +4,7 @@
 
 #include "common/pvSettings.h"
 
-/// Measures elapsed wall-clock time. The start's fraction of a millisecond is dropped, so a
-/// reading may exceed the true elapsed time by up to 1 ms.
+/// Measures elapsed wall-clock time to the microsecond the system clock gives.
 class pvTimer {
 public:
     /// Starts timing now.
@@ -19,7 +18,7 @@ public:
 
 private:
     uint32 m_start_sec;
-    uint32 m_start_msec;
+    uint32 m_start_usec;
 };
 
 #endif

@@ -1,0 +1,431 @@
+// pivex-bench: runs the benchmark scenes on Pivex (and on the comparison engine
+// when it was built in), each run in a fresh world in its own forked process,
+// the engines' runs interleaved, and prints one table row per scene and engine.
+//
+//   pivex-bench [--scene NAME] [--runs N] [--engine pivex|peer|both] [--checksum]
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BenchScene.h"
+#include "HeapCounter.h"
+
+namespace {
+
+#ifdef PIVEX_BENCH_HAS_PEER
+constexpr bool kPeerBuilt = true;
+#else
+constexpr bool kPeerBuilt = false;
+#endif
+
+enum class Engine { pivex, peer };
+
+const char* EngineName(Engine e) { return e == Engine::pivex ? "Pivex" : kPeerName; }
+
+// What one run hands back to the parent: plain data, written through a pipe.
+struct RunResult {
+    bool ok;
+    double msPerStep;
+    bool hasPhases;
+    PhaseTimes phases;
+    SceneFigures figures;
+    uint64_t checksum;
+    int64_t heapPeakBytes;
+    int bodyCount;
+    int jointCount;
+    long maxRssKiB;  // filled in by the parent from the child's resource usage
+};
+
+std::unique_ptr<BenchScene> CreateScene(Engine engine, SceneKind kind) {
+    if (engine == Engine::pivex) {
+        return CreatePivexScene(kind);
+    }
+#ifdef PIVEX_BENCH_HAS_PEER
+    return CreatePeerScene(kind);
+#else
+    return nullptr;
+#endif
+}
+
+// One run: build (not timed), warm up (not timed), time the measured steps as one block.
+RunResult RunOnce(Engine engine, const SceneInfo& info) {
+    RunResult r{};
+    ResetHeapPeak();
+    {
+        std::unique_ptr<BenchScene> scene = CreateScene(engine, info.kind);
+        if (!scene) {
+            return r;
+        }
+        scene->WarmUp();
+
+        PhaseTimes phases;
+        bool hasPhases = true;
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < info.measuredSteps; ++i) {
+            scene->Step();
+            hasPhases = scene->AddPhases(&phases);
+        }
+        auto end = std::chrono::steady_clock::now();
+
+        std::chrono::duration<double, std::milli> block = end - start;
+        r.msPerStep = block.count() / info.measuredSteps;
+        r.hasPhases = hasPhases;
+        r.phases = phases;
+        r.figures = scene->Figures();
+        r.checksum = scene->Checksum();
+        r.bodyCount = scene->BodyCount();
+        r.jointCount = scene->JointCount();
+    }
+    r.heapPeakBytes = HeapPeakBytes();
+    r.ok = true;
+    return r;
+}
+
+// Runs one run in a child process, so that every run starts from the same clean heap and
+// its peak resident size is its own.
+RunResult RunInChild(Engine engine, const SceneInfo& info) {
+    RunResult r{};
+    int fds[2];
+    if (pipe(fds) != 0) {
+        std::perror("pipe");
+        return r;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid < 0) {
+        std::perror("fork");
+        close(fds[0]);
+        close(fds[1]);
+        return r;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        // The table is the parent's; whatever an engine prints on standard output (the peer
+        // announces every new space) stays out of it. Warnings on standard error still show.
+        int devNull = open("/dev/null", O_WRONLY);
+        if (devNull >= 0) {
+            dup2(devNull, STDOUT_FILENO);
+            close(devNull);
+        }
+        RunResult child = RunOnce(engine, info);
+        const char* p = reinterpret_cast<const char*>(&child);
+        size_t left = sizeof(child);
+        while (left > 0) {
+            ssize_t n = write(fds[1], p, left);
+            if (n <= 0) {
+                _exit(2);
+            }
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+        close(fds[1]);
+        std::fflush(stderr);
+        _exit(0);
+    }
+
+    close(fds[1]);
+    char* p = reinterpret_cast<char*>(&r);
+    size_t got = 0;
+    while (got < sizeof(r)) {
+        ssize_t n = read(fds[0], p + got, sizeof(r) - got);
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    close(fds[0]);
+
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) < 0 || got != sizeof(r) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "run of %s on %s failed (status %d)\n", info.name, EngineName(engine), status);
+        r = RunResult{};
+        return r;
+    }
+    r.maxRssKiB = usage.ru_maxrss;
+    return r;
+}
+
+struct Series {
+    Engine engine;
+    std::vector<RunResult> runs;
+
+    std::vector<double> Times() const {
+        std::vector<double> t;
+        for (const RunResult& r : runs) {
+            if (r.ok) {
+                t.push_back(r.msPerStep);
+            }
+        }
+        std::sort(t.begin(), t.end());
+        return t;
+    }
+
+    double Median() const {
+        std::vector<double> t = Times();
+        if (t.empty()) {
+            return 0.0;
+        }
+        size_t n = t.size();
+        return n % 2 == 1 ? t[n / 2] : 0.5 * (t[n / 2 - 1] + t[n / 2]);
+    }
+};
+
+std::string FormatNumber(double v, int decimals) {
+    char buf[64];
+    if (decimals == 0) {
+        std::snprintf(buf, sizeof(buf), "%.0f", v);
+    } else {
+        std::snprintf(buf, sizeof(buf), "%.*f", decimals, v);
+    }
+    return buf;
+}
+
+// "max_dx 0.0123, max_disp 0.0456", with min..max where the runs differ.
+std::string FormatFigures(const Series& s) {
+    const RunResult* first = nullptr;
+    for (const RunResult& r : s.runs) {
+        if (r.ok) {
+            first = &r;
+            break;
+        }
+    }
+    if (!first) {
+        return "failed";
+    }
+    std::string out;
+    for (int i = 0; i < first->figures.count; ++i) {
+        const SceneFigures::Figure& f = first->figures.figures[i];
+        double lo = f.value, hi = f.value;
+        for (const RunResult& r : s.runs) {
+            if (r.ok && i < r.figures.count) {
+                lo = std::min(lo, r.figures.figures[i].value);
+                hi = std::max(hi, r.figures.figures[i].value);
+            }
+        }
+        if (!out.empty()) {
+            out += ", ";
+        }
+        out += f.name;
+        out += " ";
+        out += FormatNumber(lo, f.decimals);
+        if (FormatNumber(hi, f.decimals) != FormatNumber(lo, f.decimals)) {
+            out += "..";
+            out += FormatNumber(hi, f.decimals);
+        }
+    }
+    return out;
+}
+
+std::string Percent(double part, double whole) {
+    if (whole <= 0.0) {
+        return "–";
+    }
+    return FormatNumber(100.0 * part / whole, 1);
+}
+
+void PrintRow(const SceneInfo& info, const Series& s, const Series* pivex, const Series* peer) {
+    std::vector<double> t = s.Times();
+    if (t.empty()) {
+        std::printf("| %s | %s | failed | | | | | | | | | | | | | |\n", info.name, EngineName(s.engine));
+        return;
+    }
+
+    std::string ratio = "–";
+    if (s.engine == Engine::pivex && pivex && peer && !peer->Times().empty()) {
+        ratio = FormatNumber(pivex->Median() / peer->Median(), 2);
+    }
+
+    PhaseTimes sum;
+    bool hasPhases = true;
+    int64_t heapPeak = 0;
+    long rss = 0;
+    for (const RunResult& r : s.runs) {
+        if (!r.ok) {
+            continue;
+        }
+        hasPhases = hasPhases && r.hasPhases;
+        sum.step += r.phases.step;
+        sum.collide += r.phases.collide;
+        sum.solve += r.phases.solve;
+        sum.solveInit += r.phases.solveInit;
+        sum.solveVelocity += r.phases.solveVelocity;
+        sum.solvePosition += r.phases.solvePosition;
+        sum.broadphase += r.phases.broadphase;
+        sum.solveTOI += r.phases.solveTOI;
+        heapPeak = std::max(heapPeak, r.heapPeakBytes);
+        rss = std::max(rss, r.maxRssKiB);
+    }
+
+    std::string phases;
+    if (hasPhases) {
+        // The island search, the integration of velocities and positions and the contact
+        // reports are the part of solve that none of its sub-phases covers.
+        double islands = sum.solve - sum.solveInit - sum.solveVelocity - sum.solvePosition - sum.broadphase;
+        const double w = sum.step;
+        phases = Percent(sum.collide, w) + " | " + Percent(sum.solveInit, w) + " | " + Percent(sum.solveVelocity, w) +
+                 " | " + Percent(sum.solvePosition, w) + " | " + Percent(sum.broadphase, w) + " | " +
+                 Percent(islands, w) + " | " + Percent(sum.solveTOI, w);
+    } else {
+        phases = "– | – | – | – | – | – | –";
+    }
+
+    std::string heap = HeapCountingAvailable() ? FormatNumber(static_cast<double>(heapPeak) / (1024.0 * 1024.0), 1) : "–";
+    std::printf("| %s | %s | %.3f | %.3f | %.3f | %s | %s | %s | %s | %.1f |\n", info.name, EngineName(s.engine),
+                s.Median(), t.front(), t.back(), ratio.c_str(), FormatFigures(s).c_str(), phases.c_str(),
+                heap.c_str(), static_cast<double>(rss) / 1024.0);
+}
+
+void PrintUsage(const char* argv0) {
+    std::printf(
+        "usage: %s [--scene NAME] [--runs N] [--engine pivex|peer|both] [--checksum]\n"
+        "  --scene NAME  run only this scene (pyramid20, pyramid100, tumbler, rain, joint_chains)\n"
+        "  --runs N      runs per scene and engine (default 5)\n"
+        "  --engine E    which engines to run (default both)\n"
+        "  --checksum    also print Pivex's state checksum of each scene after the run\n",
+        argv0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<const SceneInfo*> scenes;
+    int runs = 5;
+    bool runPivex = true;
+    bool runPeer = true;
+    bool printChecksums = false;
+
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--scene" && i + 1 < argc) {
+            const SceneInfo* info = FindScene(argv[++i]);
+            if (!info) {
+                std::fprintf(stderr, "unknown scene '%s'\n", argv[i]);
+                return 2;
+            }
+            scenes.push_back(info);
+        } else if (arg == "--runs" && i + 1 < argc) {
+            char* end = nullptr;
+            long n = std::strtol(argv[++i], &end, 10);
+            if (!end || *end != '\0' || n < 1 || n > 1000) {
+                std::fprintf(stderr, "--runs needs a number from 1 to 1000\n");
+                return 2;
+            }
+            runs = static_cast<int>(n);
+        } else if (arg == "--engine" && i + 1 < argc) {
+            std::string e = argv[++i];
+            if (e == "pivex") {
+                runPeer = false;
+            } else if (e == "peer") {
+                runPivex = false;
+            } else if (e != "both") {
+                std::fprintf(stderr, "--engine takes pivex, peer or both\n");
+                return 2;
+            }
+        } else if (arg == "--checksum") {
+            printChecksums = true;
+        } else if (arg == "--help" || arg == "-h") {
+            PrintUsage(argv[0]);
+            return 0;
+        } else {
+            PrintUsage(argv[0]);
+            return 2;
+        }
+    }
+    if (scenes.empty()) {
+        for (const SceneInfo& info : kSceneInfos) {
+            scenes.push_back(&info);
+        }
+    }
+    if (runPeer && !kPeerBuilt) {
+        std::printf("Comparison with %s skipped: its library was not found when pivex-bench was configured.\n\n",
+                    kPeerName);
+        runPeer = false;
+    }
+    if (!runPivex && !runPeer) {
+        return 2;
+    }
+
+    std::printf("Runs per scene and engine: %d, interleaved; ms = mean milliseconds per measured step.\n\n", runs);
+    std::printf(
+        "| scene | engine | median ms | min ms | max ms | Pivex / %s | stability | collide %% | solve init %% | "
+        "velocity %% | position %% | broad-phase %% | islands %% | TOI %% | peak heap MiB | max RSS MiB |\n",
+        kPeerName);
+    std::printf("|---|---|--:|--:|--:|--:|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
+
+    bool failed = false;
+    std::vector<std::string> checksumLines;
+    for (const SceneInfo* info : scenes) {
+        Series pivex{Engine::pivex, {}};
+        Series peer{Engine::peer, {}};
+        for (int run = 0; run < runs; ++run) {
+            if (runPivex) {
+                pivex.runs.push_back(RunInChild(Engine::pivex, *info));
+            }
+            if (runPeer) {
+                peer.runs.push_back(RunInChild(Engine::peer, *info));
+            }
+        }
+        for (const Series* s : {&pivex, &peer}) {
+            for (const RunResult& r : s->runs) {
+                failed = failed || !r.ok;
+            }
+        }
+
+        if (runPivex) {
+            PrintRow(*info, pivex, &pivex, runPeer ? &peer : nullptr);
+        }
+        if (runPeer) {
+            PrintRow(*info, peer, runPivex ? &pivex : nullptr, &peer);
+        }
+        std::fflush(stdout);
+
+        if (printChecksums && runPivex && !pivex.runs.empty() && pivex.runs[0].ok) {
+            const RunResult& r0 = pivex.runs[0];
+            bool same = true;
+            for (const RunResult& r : pivex.runs) {
+                same = same && r.ok && r.checksum == r0.checksum;
+            }
+            char line[256];
+            std::snprintf(line, sizeof(line), "%-13s %016" PRIx64 "  (%d steps, %d bodies, %d joints)%s", info->name,
+                          r0.checksum, info->warmupSteps + info->measuredSteps, r0.bodyCount, r0.jointCount,
+                          same ? "" : "  RUNS DIFFER");
+            checksumLines.push_back(line);
+            failed = failed || !same;
+        }
+    }
+
+    std::printf(
+        "\n- Times: one steady_clock block over the measured steps, divided by their number; median, min and max of "
+        "the runs.\n"
+        "- Pivex / %s: ratio of the two engines' medians from this session.\n"
+        "- Phase shares: Pivex's step profile, read after every measured step and summed, as shares of its step "
+        "time; islands is the rest of solve (island search, integration, contact reports). The profile's timer "
+        "drops the start's fraction of a millisecond, so each reading is up to 1 ms high: phases read once per "
+        "island (solve init, velocity, position) are overstated where there are many islands, and shares can "
+        "pass 100 or turn negative.\n"
+        "- Memory: peak heap is the largest live heap of one run (usable bytes, counted by the program's "
+        "allocation wrappers, from the fresh world to its destruction); max RSS is the peak resident set of the "
+        "run's process, the program itself included.\n",
+        kPeerName);
+
+    if (!checksumLines.empty()) {
+        std::printf("\nPivex state checksums after the run:\n");
+        for (const std::string& line : checksumLines) {
+            std::printf("%s\n", line.c_str());
+        }
+    }
+    return failed ? 1 : 0;
+}
