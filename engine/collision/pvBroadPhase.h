@@ -140,7 +140,8 @@ void pvBroadPhase::UpdatePairs(T* callback) {
 
     // A pair whose proxies both moved was found twice: sorting brings equal pairs
     // together so that each is reported once.
-    std::sort(m_pairBuffer, m_pairBuffer + m_pairCount, pvPairLessThan);
+    std::sort(m_pairBuffer, m_pairBuffer + m_pairCount,
+              [](const pvPair& pair1, const pvPair& pair2) { return pvPairLessThan(pair1, pair2); });
 
     int32 i = 0;
     while (i < m_pairCount) {

@@ -8,7 +8,7 @@ namespace {
 
 // Separation of poly1's face edge1 against poly2: the distance of poly2's deepest
 // vertex along the face normal, measured from the face.
-float32 pvEdgeSeparation(const pvPolygonShape* poly1, const pvTransform& xf1, int32 edge1,
+PV_FORCE_INLINE float32 pvEdgeSeparation(const pvPolygonShape* poly1, const pvTransform& xf1, int32 edge1,
                          const pvPolygonShape* poly2, const pvTransform& xf2) {
     const pvVec2* vertices1 = poly1->m_vertices;
     const pvVec2* normals1 = poly1->m_normals;

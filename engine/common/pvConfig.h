@@ -48,4 +48,11 @@
 /// Marks a parameter or value as intentionally unused.
 #define PV_NOT_USED(x) ((void)(x))
 
+// Inlines a small helper of a hot loop into every caller.
+#if defined(__GNUC__) || defined(__clang__)
+#define PV_FORCE_INLINE inline __attribute__((always_inline))
+#else
+#define PV_FORCE_INLINE inline
+#endif
+
 #endif

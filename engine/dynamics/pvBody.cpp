@@ -75,6 +75,15 @@ void pvBody::DestroyContacts() {
     m_contactList = nullptr;
 }
 
+void pvBody::SetBullet(bool flag) {
+    if (flag == IsBullet()) return;
+    if (flag) m_flags |= bulletFlag;
+    else m_flags &= ~bulletFlag;
+
+    // The continuous pass chooses its candidate contacts by this flag.
+    ++m_world->m_toiFilterChanges;
+}
+
 void pvBody::SetType(pvBodyType type) {
     if (m_world->IsLocked()) return;
     if (m_type == type) return;

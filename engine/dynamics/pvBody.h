@@ -197,10 +197,7 @@ public:
     pvBodyType GetType() const { return m_type; }
 
     /// Marks the body as a bullet (continuous collision also against other dynamic bodies).
-    void SetBullet(bool flag) {
-        if (flag) m_flags |= bulletFlag;
-        else m_flags &= ~bulletFlag;
-    }
+    void SetBullet(bool flag);
 
     bool IsBullet() const { return (m_flags & bulletFlag) == bulletFlag; }
 

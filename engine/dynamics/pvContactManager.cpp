@@ -2,6 +2,8 @@
 // contact destruction.
 #include "dynamics/pvContactManager.h"
 
+#include <cstring>
+
 #include "dynamics/contacts/pvContact.h"
 #include "dynamics/pvBody.h"
 #include "dynamics/pvFixture.h"
@@ -13,6 +15,47 @@ pvContactManager::pvContactManager() {
     m_contactFilter = &pv_defaultFilter;
     m_contactListener = &pv_defaultListener;
     m_allocator = nullptr;
+
+    m_toiCandidates = nullptr;
+    m_toiCandidateCount = 0;
+    m_toiCandidateCapacity = 0;
+    m_toiCandidatesHead = nullptr;
+}
+
+pvContactManager::~pvContactManager() {
+    pvFree(m_toiCandidates);
+}
+
+bool pvContactManager::IsTOICandidate(const pvContact* c) {
+    if (c->m_flags & pvContact::toiFlag) {
+        return true;
+    }
+    const pvFixture* fA = c->m_fixtureA;
+    const pvFixture* fB = c->m_fixtureB;
+    if (fA->IsSensor() || fB->IsSensor()) {
+        return false;
+    }
+    const pvBody* bA = fA->GetBody();
+    const pvBody* bB = fB->GetBody();
+    bool collideA = bA->IsBullet() || bA->GetType() != pv_dynamicBody;
+    bool collideB = bB->IsBullet() || bB->GetType() != pv_dynamicBody;
+    return collideA || collideB;
+}
+
+void pvContactManager::PushTOICandidate(pvContact* c) {
+    if (m_toiCandidateCount == m_toiCandidateCapacity) {
+        int32 capacity = m_toiCandidateCapacity > 0 ? 2 * m_toiCandidateCapacity : 64;
+        pvContact** candidates =
+            static_cast<pvContact**>(pvAlloc(capacity * static_cast<int32>(sizeof(pvContact*))));
+        if (m_toiCandidateCount > 0) {
+            std::memcpy(candidates, m_toiCandidates,
+                        static_cast<size_t>(m_toiCandidateCount) * sizeof(pvContact*));
+        }
+        pvFree(m_toiCandidates);
+        m_toiCandidates = candidates;
+        m_toiCandidateCapacity = capacity;
+    }
+    m_toiCandidates[m_toiCandidateCount++] = c;
 }
 
 void pvContactManager::Destroy(pvContact* c) {
@@ -62,9 +105,17 @@ void pvContactManager::Destroy(pvContact* c) {
     --m_contactCount;
 }
 
-void pvContactManager::Collide() {
+void pvContactManager::Collide(bool forgetImpacts) {
+    m_toiCandidateCount = 0;
+
     pvContact* c = m_contactList;
     while (c) {
+        if (forgetImpacts) {
+            c->m_flags &= ~pvContact::toiFlag;
+            c->m_toiCount = 0;
+            c->m_toi = 1.0f;
+        }
+
         pvFixture* fixtureA = c->GetFixtureA();
         pvFixture* fixtureB = c->GetFixtureB();
         int32 indexA = c->GetChildIndexA();
@@ -95,6 +146,9 @@ void pvContactManager::Collide() {
 
         // A contact without an awake moving body is frozen: it keeps its state until a body wakes.
         if (activeA == false && activeB == false) {
+            if (IsTOICandidate(c)) {
+                PushTOICandidate(c);
+            }
             c = c->GetNext();
             continue;
         }
@@ -111,8 +165,19 @@ void pvContactManager::Collide() {
         }
 
         c->Update(m_contactListener);
+        if (IsTOICandidate(c)) {
+            PushTOICandidate(c);
+        }
         c = c->GetNext();
     }
+
+    // The continuous pass searches from the list head, so the candidates are kept newest last.
+    for (int32 i = 0, j = m_toiCandidateCount - 1; i < j; ++i, --j) {
+        pvContact* t = m_toiCandidates[i];
+        m_toiCandidates[i] = m_toiCandidates[j];
+        m_toiCandidates[j] = t;
+    }
+    m_toiCandidatesHead = m_contactList;
 }
 
 void pvContactManager::FindNewContacts() { m_broadPhase.UpdatePairs(this); }
@@ -135,22 +200,28 @@ void pvContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB) {
         return;
     }
 
-    // The pair may already have a contact; it can be stored in either fixture order.
-    for (pvContactEdge* edge = bodyB->m_contactList; edge; edge = edge->next) {
-        if (edge->other == bodyA) {
-            pvFixture* fA = edge->contact->GetFixtureA();
-            pvFixture* fB = edge->contact->GetFixtureB();
-            int32 iA = edge->contact->GetChildIndexA();
-            int32 iB = edge->contact->GetChildIndexB();
-
-            if (fA == fixtureA && fB == fixtureB && iA == indexA && iB == indexB) {
-                return;
-            }
-
-            if (fA == fixtureB && fB == fixtureA && iA == indexB && iB == indexA) {
-                return;
-            }
+    // The pair may already have a contact; it can be stored in either fixture order. Such a
+    // contact is in the lists of both bodies, so the two lists are walked side by side and the
+    // search ends with the shorter one: a body touching many others costs no more than its partner.
+    auto isPair = [&](const pvContact* contact) {
+        pvFixture* fA = contact->m_fixtureA;
+        pvFixture* fB = contact->m_fixtureB;
+        int32 iA = contact->m_indexA;
+        int32 iB = contact->m_indexB;
+        return (fA == fixtureA && fB == fixtureB && iA == indexA && iB == indexB) ||
+               (fA == fixtureB && fB == fixtureA && iA == indexB && iB == indexA);
+    };
+    pvContactEdge* edgeA = bodyA->m_contactList;
+    pvContactEdge* edgeB = bodyB->m_contactList;
+    while (edgeA != nullptr && edgeB != nullptr) {
+        if (edgeB->other == bodyA && isPair(edgeB->contact)) {
+            return;
         }
+        if (edgeA->other == bodyB && isPair(edgeA->contact)) {
+            return;
+        }
+        edgeA = edgeA->next;
+        edgeB = edgeB->next;
     }
 
     // Neither dynamic, or a joint between them forbids it.

@@ -17,6 +17,12 @@ class pvContactManager {
     /// Empty contact list, the default filter and the default listener; no allocator yet.
     pvContactManager();
 
+    /// Frees the candidate buffer of the continuous pass.
+    ~pvContactManager();
+
+    pvContactManager(const pvContactManager&) = delete;
+    pvContactManager& operator=(const pvContactManager&) = delete;
+
     /// Broad-phase pair callback; each argument is a fixture proxy. Creates a contact unless the
     /// pair already has one, lies on one body, or is rejected by the body pair or the filter.
     void AddPair(void* proxyUserDataA, void* proxyUserDataB);
@@ -29,7 +35,17 @@ class pvContactManager {
 
     /// Updates every contact of the list in order: re-filters flagged contacts, destroys those
     /// whose fat boxes no longer overlap, skips frozen ones (no awake non-static body).
-    void Collide();
+    /// With forgetImpacts every contact also drops its cached time of impact and its count of
+    /// impact events, as at the start of a fresh continuous pass. The contacts left in the list
+    /// that the continuous pass may handle become its candidates (see m_toiCandidates).
+    void Collide(bool forgetImpacts = false);
+
+    /// Whether the continuous pass can take an impact from this contact: it has a cached impact,
+    /// or it has no sensor and a bullet or a body that is not dynamic.
+    static bool IsTOICandidate(const pvContact* c);
+
+    /// Appends a contact to the candidates, growing their buffer when it is full.
+    void PushTOICandidate(pvContact* c);
 
     pvBroadPhase m_broadPhase;
     pvContact* m_contactList;
@@ -37,6 +53,14 @@ class pvContactManager {
     pvContactFilter* m_contactFilter;      ///< may be null: every pair collides
     pvContactListener* m_contactListener;  ///< may be null: no events
     pvBlockAllocator* m_allocator;         ///< the world's block allocator
+
+    /// The contacts the continuous pass searches, chosen by the last collide pass, in reverse list
+    /// order (the newest last); the buffer is kept between steps.
+    pvContact** m_toiCandidates;
+    int32 m_toiCandidateCount;
+    int32 m_toiCandidateCapacity;
+    /// The list head when the candidates were chosen: contacts in front of it came later.
+    pvContact* m_toiCandidatesHead;
 };
 
 #endif

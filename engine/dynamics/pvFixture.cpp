@@ -172,6 +172,9 @@ void pvFixture::SetSensor(bool sensor) {
     if (sensor != m_isSensor) {
         m_body->SetAwake(true);
         m_isSensor = sensor;
+
+        // The continuous pass chooses its candidate contacts by this flag.
+        ++m_body->m_world->m_toiFilterChanges;
     }
 }
 

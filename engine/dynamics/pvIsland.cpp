@@ -114,6 +114,7 @@ void pvIsland::Solve(pvProfile* profile, const pvTimeStep& step, const pvVec2& g
     contactSolverDef.count = m_contactCount;
     contactSolverDef.positions = m_positions;
     contactSolverDef.velocities = m_velocities;
+    contactSolverDef.bodyCount = m_bodyCount;
     contactSolverDef.allocator = m_allocator;
 
     pvContactSolver contactSolver(&contactSolverDef);
@@ -245,6 +246,7 @@ void pvIsland::SolveTOI(const pvTimeStep& subStep, int32 toiIndexA, int32 toiInd
     contactSolverDef.step = subStep;
     contactSolverDef.positions = m_positions;
     contactSolverDef.velocities = m_velocities;
+    contactSolverDef.bodyCount = m_bodyCount;
     pvContactSolver contactSolver(&contactSolverDef);
 
     // Push the impact bodies clear of what they hit.

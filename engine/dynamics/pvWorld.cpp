@@ -50,6 +50,8 @@ pvWorld::pvWorld(const pvVec2& gravity) {
     m_contactManager.m_allocator = &m_blockAllocator;
 
     m_profile = pvProfile();
+
+    m_toiFilterChanges = 0;
 }
 
 pvWorld::~pvWorld() {

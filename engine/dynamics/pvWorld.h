@@ -160,8 +160,9 @@ private:
     /// The island pass of a step.
     void Solve(const pvTimeStep& step);
 
-    /// The continuous-collision pass of a step.
-    void SolveTOI(const pvTimeStep& step);
+    /// The continuous-collision pass of a step; filterChanges is m_toiFilterChanges as it was
+    /// when the collide pass chose the candidate contacts.
+    void SolveTOI(const pvTimeStep& step, uint32 filterChanges);
 
     /// Destroys (and announces) every gear joint that couples the given joint.
     void DestroyGearJointsUsing(pvJoint* joint);
@@ -199,6 +200,10 @@ private:
     bool m_stepComplete;
 
     pvProfile m_profile;
+
+    /// Counts changes of bullet and sensor flags; a change during the continuous pass makes
+    /// the candidates stale, and that pass goes on over the whole contact list.
+    uint32 m_toiFilterChanges;
 };
 
 #endif

@@ -45,10 +45,13 @@ void pvWorld::Step(float32 dt, int32 velocityIterations, int32 positionIteration
 
     step.warmStarting = m_warmStarting;
 
-    // Update contacts: this is where touching begins and ends.
+    // Update contacts: this is where touching begins and ends. A fresh step's continuous pass
+    // forgets the cached impacts; the collide pass does that on its way through the list and
+    // picks the continuous pass's candidate contacts.
+    const uint32 filterChanges = m_toiFilterChanges;
     {
         pvTimer timer;
-        m_contactManager.Collide();
+        m_contactManager.Collide(m_stepComplete);
         m_profile.collide = timer.GetMilliseconds();
     }
 
@@ -68,7 +71,7 @@ void pvWorld::Step(float32 dt, int32 velocityIterations, int32 positionIteration
 
     if (m_continuousPhysics && step.dt > 0.0f) {
         pvTimer timer;
-        SolveTOI(step);
+        SolveTOI(step, filterChanges);
         m_profile.solveTOI = timer.GetMilliseconds();
     }
 
@@ -96,11 +99,9 @@ void pvWorld::Solve(const pvTimeStep& step) {
     pvIsland island(m_bodyCount, m_contactManager.m_contactCount, m_jointCount, &m_stackAllocator,
                     m_contactManager.m_contactListener);
 
+    // Contacts carry no island flag between passes: each pass clears the flags it sets.
     for (pvBody* b = m_bodyList; b; b = b->m_next) {
         b->m_flags &= ~pvBody::islandFlag;
-    }
-    for (pvContact* c = m_contactManager.m_contactList; c; c = c->m_next) {
-        c->m_flags &= ~pvContact::islandFlag;
     }
     for (pvJoint* j = m_jointList; j; j = j->m_next) {
         j->m_islandFlag = false;
@@ -212,6 +213,11 @@ void pvWorld::Solve(const pvTimeStep& step) {
                 b->m_flags &= ~pvBody::islandFlag;
             }
         }
+
+        // No later island reaches these contacts: both bodies of each are in this island or static.
+        for (int32 i = 0; i < island.m_contactCount; ++i) {
+            island.m_contacts[i]->m_flags &= ~pvContact::islandFlag;
+        }
     }
 
     m_stackAllocator.Free(stack);
@@ -240,24 +246,24 @@ void pvWorld::Solve(const pvTimeStep& step) {
 
 // [SECTION] Continuous collision
 
-void pvWorld::SolveTOI(const pvTimeStep& step) {
+void pvWorld::SolveTOI(const pvTimeStep& step, uint32 filterChanges) {
     pvIsland island(2 * pv_maxTOIContacts, pv_maxTOIContacts, 0, &m_stackAllocator,
                     m_contactManager.m_contactListener);
 
-    // A fresh step starts every sweep at the beginning of the step and forgets cached impacts;
-    // the continuation of a sub-stepped step keeps them.
+    // A fresh step starts every sweep at the beginning of the step. The contacts' cached impacts
+    // were forgotten by the collide pass, which also chose the candidate contacts: those that can
+    // yield an impact (see pvContactManager::IsTOICandidate). Body types cannot change during the
+    // step; bullet and sensor flags can (from a listener), which m_toiFilterChanges records.
     if (m_stepComplete) {
         for (pvBody* b = m_bodyList; b; b = b->m_next) {
             b->m_flags &= ~pvBody::islandFlag;
             b->m_sweep.alpha0 = 0.0f;
         }
-
-        for (pvContact* c = m_contactManager.m_contactList; c; c = c->m_next) {
-            c->m_flags &= ~(pvContact::toiFlag | pvContact::islandFlag);
-            c->m_toiCount = 0;
-            c->m_toi = 1.0f;
-        }
     }
+
+    // Contacts are only ever added at the head of the list while the world is locked; those in
+    // front of this one are not yet among the candidates.
+    pvContact* knownHead = m_contactManager.m_toiCandidatesHead;
 
     // Impacts this close to the end of the step are left to the next step.
     const float32 lastAlpha = 1.0f - 10.0f * pv_epsilon;
@@ -267,7 +273,45 @@ void pvWorld::SolveTOI(const pvTimeStep& step) {
         pvContact* minContact = nullptr;
         float32 minAlpha = 1.0f;
 
-        for (pvContact* c = m_contactManager.m_contactList; c; c = c->m_next) {
+        // Take in the contacts created since the last search, keeping the candidates newest last.
+        if (m_contactManager.m_contactList != knownHead) {
+            pvContactManager& cm = m_contactManager;
+            int32 added = 0;
+            for (pvContact* c = cm.m_contactList; c != knownHead; c = c->m_next) {
+                if (pvContactManager::IsTOICandidate(c)) {
+                    cm.PushTOICandidate(c);
+                    ++added;
+                }
+            }
+            for (int32 i = cm.m_toiCandidateCount - added, j = cm.m_toiCandidateCount - 1; i < j; ++i, --j) {
+                pvContact* t = cm.m_toiCandidates[i];
+                cm.m_toiCandidates[i] = cm.m_toiCandidates[j];
+                cm.m_toiCandidates[j] = t;
+            }
+            knownHead = cm.m_contactList;
+            cm.m_toiCandidatesHead = knownHead;
+        }
+
+        // Once a flag the candidates depend on has changed, the whole list is searched.
+        const bool wholeList = m_toiFilterChanges != filterChanges;
+        int32 candidate = m_contactManager.m_toiCandidateCount;
+        pvContact* next = m_contactManager.m_contactList;
+
+        for (;;) {
+            pvContact* c;
+            if (wholeList) {
+                c = next;
+                if (c == nullptr) {
+                    break;
+                }
+                next = c->m_next;
+            } else {
+                if (candidate == 0) {
+                    break;
+                }
+                c = m_contactManager.m_toiCandidates[--candidate];
+            }
+
             if (c->IsEnabled() == false) {
                 continue;
             }

@@ -122,7 +122,7 @@ pvContact::pvContact(pvFixture* fixtureA, int32 indexA, pvFixture* fixtureB, int
     m_nodeB.other = nullptr;
 
     m_toiCount = 0;
-    m_toi = 0.0f;
+    m_toi = 1.0f;
 
     m_friction = pvMixFriction(m_fixtureA->GetFriction(), m_fixtureB->GetFriction());
     m_restitution = pvMixRestitution(m_fixtureA->GetRestitution(), m_fixtureB->GetRestitution());

@@ -5,6 +5,8 @@
 // [SECTION] Position constraints: the discrete and the time-of-impact correction
 #include "dynamics/contacts/pvContactSolver.h"
 
+#include <cstring>
+
 #include "collision/shapes/pvShape.h"
 #include "common/pvStackAllocator.h"
 #include "dynamics/contacts/pvContact.h"
@@ -41,10 +43,21 @@ inline void ApplyBlock(const pvVec2& x, const pvVec2& a, const pvVec2& normal, p
     cp2->normalImpulse = x.y;
 }
 
+// The rotation for angle, evaluated again only when the angle's bits differ from the cached ones.
+inline const pvRot& CachedRotation(pvCachedRotation* cache, float32 angle) {
+    uint32 bits;
+    std::memcpy(&bits, &angle, sizeof(bits));
+    if (bits != cache->angleBits) {
+        cache->angleBits = bits;
+        cache->q.Set(angle);
+    }
+    return cache->q;
+}
+
 // One contact point of a position constraint evaluated at the current transforms.
 struct pvPositionSolverManifold {
-    void Initialize(const pvContactPositionConstraint* pc, const pvTransform& xfA, const pvTransform& xfB,
-                    int32 index) {
+    PV_FORCE_INLINE void Initialize(const pvContactPositionConstraint* pc, const pvTransform& xfA,
+                                    const pvTransform& xfB, int32 index) {
         pvAssert(pc->pointCount > 0);
 
         switch (pc->type) {
@@ -66,7 +79,8 @@ struct pvPositionSolverManifold {
                 point = clipPoint;
             } break;
 
-            case pvManifold::e_faceB: {
+            case pvManifold::e_faceB:
+            default: {
                 normal = pvMul(xfB.q, pc->localNormal);
                 pvVec2 planePoint = pvMul(xfB, pc->localPoint);
 
@@ -97,6 +111,9 @@ pvContactSolver::pvContactSolver(pvContactSolverDef* def) {
         m_allocator->Allocate(m_count * static_cast<int32>(sizeof(pvContactPositionConstraint))));
     m_velocityConstraints = static_cast<pvContactVelocityConstraint*>(
         m_allocator->Allocate(m_count * static_cast<int32>(sizeof(pvContactVelocityConstraint))));
+    m_bodyCount = def->bodyCount;
+    m_rotations = static_cast<pvCachedRotation*>(
+        m_allocator->Allocate(m_bodyCount * static_cast<int32>(sizeof(pvCachedRotation))));
     m_positions = def->positions;
     m_velocities = def->velocities;
     m_contacts = def->contacts;
@@ -170,9 +187,18 @@ pvContactSolver::pvContactSolver(pvContactSolverDef* def) {
             pc->localPoints[j] = cp->localPoint;
         }
     }
+
+    // Every entry starts as the rotation of angle zero, evaluated the same way as any other.
+    pvCachedRotation zero;
+    zero.angleBits = 0;
+    zero.q.Set(0.0f);
+    for (int32 i = 0; i < m_bodyCount; ++i) {
+        m_rotations[i] = zero;
+    }
 }
 
 pvContactSolver::~pvContactSolver() {
+    m_allocator->Free(m_rotations);
     m_allocator->Free(m_velocityConstraints);
     m_allocator->Free(m_positionConstraints);
 }
@@ -211,8 +237,8 @@ void pvContactSolver::InitializeVelocityConstraints() {
         pvAssert(manifold->pointCount > 0);
 
         pvTransform xfA, xfB;
-        xfA.q.Set(aA);
-        xfB.q.Set(aB);
+        xfA.q = CachedRotation(m_rotations + indexA, aA);
+        xfB.q = CachedRotation(m_rotations + indexB, aB);
         xfA.p = cA - pvMul(xfA.q, localCenterA);
         xfB.p = cB - pvMul(xfB.q, localCenterB);
 
@@ -473,8 +499,8 @@ bool pvContactSolver::SolvePositionConstraints() {
         // Non-linear Gauss-Seidel: the transforms follow every point's correction.
         for (int32 j = 0; j < pointCount; ++j) {
             pvTransform xfA, xfB;
-            xfA.q.Set(aA);
-            xfB.q.Set(aB);
+            xfA.q = CachedRotation(m_rotations + indexA, aA);
+            xfB.q = CachedRotation(m_rotations + indexB, aB);
             xfA.p = cA - pvMul(xfA.q, localCenterA);
             xfB.p = cB - pvMul(xfB.q, localCenterB);
 
@@ -546,8 +572,8 @@ bool pvContactSolver::SolveTOIPositionConstraints(int32 toiIndexA, int32 toiInde
 
         for (int32 j = 0; j < pointCount; ++j) {
             pvTransform xfA, xfB;
-            xfA.q.Set(aA);
-            xfB.q.Set(aB);
+            xfA.q = CachedRotation(m_rotations + indexA, aA);
+            xfB.q = CachedRotation(m_rotations + indexB, aB);
             xfA.p = cA - pvMul(xfA.q, localCenterA);
             xfB.p = cB - pvMul(xfB.q, localCenterB);
 

@@ -62,7 +62,16 @@ struct pvContactSolverDef {
     int32 count;
     pvPosition* positions;
     pvVelocity* velocities;
+    int32 bodyCount;  ///< entries of positions and velocities
     pvStackAllocator* allocator;
+};
+
+/// The rotation of one island body for the angle whose bit pattern is angleBits. Sine and
+/// cosine are evaluated again only when the angle changed, so a body touched by several
+/// contacts, or not moved by a correction, does not pay for them twice.
+struct pvCachedRotation {
+    uint32 angleBits;
+    pvRot q;
 };
 
 /// Solves the contacts of one island on the island's position and velocity arrays.
@@ -97,8 +106,10 @@ class pvContactSolver {
     pvStackAllocator* m_allocator;
     pvContactPositionConstraint* m_positionConstraints;
     pvContactVelocityConstraint* m_velocityConstraints;
+    pvCachedRotation* m_rotations;  ///< one per island body
     pvContact** m_contacts;
     int m_count;
+    int32 m_bodyCount;
 };
 
 #endif
