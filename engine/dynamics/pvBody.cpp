@@ -239,6 +239,10 @@ void pvBody::ResetMassData() {
     if (m_I > 0.0f && (m_flags & fixedRotationFlag) == 0) {
         // Move the inertia from the body origin to the centre of mass.
         m_I -= m_mass * pvDot(localCenter, localCenter);
+    }
+    // Rounding can leave a small shape far from the body origin with no positive inertia of
+    // its own; such a body does not rotate rather than getting a negative inverse inertia.
+    if (m_I > 0.0f && (m_flags & fixedRotationFlag) == 0) {
         m_invI = 1.0f / m_I;
     } else {
         m_I = 0.0f;
@@ -271,7 +275,11 @@ void pvBody::SetMassData(const pvMassData* massData) {
     if (massData->I > 0.0f && (m_flags & fixedRotationFlag) == 0) {
         m_I = massData->I - m_mass * pvDot(massData->center, massData->center);
         pvAssert(m_I > 0.0f);
-        m_invI = 1.0f / m_I;
+        if (m_I > 0.0f) {
+            m_invI = 1.0f / m_I;
+        } else {
+            m_I = 0.0f;
+        }
     }
 
     pvVec2 oldCenter = m_sweep.c;

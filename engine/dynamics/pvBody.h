@@ -154,11 +154,13 @@ public:
     void GetMassData(pvMassData* data) const;
 
     /// Overrides the mass properties of a dynamic body (data->I about the body origin); a mass <= 0
-    /// becomes 1. Ignored for other types and while the world is locked. Keeps the origin's velocity.
+    /// becomes 1, and an inertia about the centre that is not positive means no rotation. Ignored for
+    /// other types and while the world is locked. Keeps the origin's velocity.
     void SetMassData(const pvMassData* data);
 
     /// Recomputes the mass properties from the fixtures' densities; a dynamic body whose fixtures add
-    /// no mass gets mass 1. Keeps the velocity of the body origin.
+    /// no mass gets mass 1, and one whose inertia about its centre rounds to zero or below does not
+    /// rotate. Keeps the velocity of the body origin.
     void ResetMassData();
 
     /// The world coordinates of a point given in body coordinates.

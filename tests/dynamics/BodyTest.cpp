@@ -2,6 +2,8 @@
 // operations, the sleep switches and the fixture list.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "collision/shapes/pvChainShape.h"
 #include "collision/shapes/pvCircleShape.h"
 #include "collision/shapes/pvEdgeShape.h"
@@ -553,4 +555,23 @@ TEST(Fixture, ChainHasOneProxyPerSegment) {
     EXPECT_TRUE(f->RayCast(&output, input, 2));
     EXPECT_FLOAT_EQ(output.fraction, 1.0f / 3.0f);
     EXPECT_FALSE(f->RayCast(&output, input, 0));
+}
+
+// Guards against an infinite or negative inverse inertia: a tiny circle 300 m from its body origin has,
+// after rounding, no inertia of its own about its centre.
+TEST(Body, ShapeFarFromTheOriginWithNoInertiaOfItsOwnDoesNotRotate) {
+    pvWorld world(pvVec2(0.0f, 0.0f));
+    pvBodyDef bd;
+    bd.type = pv_dynamicBody;
+    pvBody* body = world.CreateBody(&bd);
+    pvCircleShape circle;
+    circle.m_radius = 0.001f;
+    circle.m_p.Set(300.0f, 0.3f);
+    body->CreateFixture(&circle, 1.0f);
+    body->ApplyAngularImpulse(1.0f);
+    EXPECT_TRUE(std::isfinite(body->GetAngularVelocity()));
+    EXPECT_GE(body->GetAngularVelocity(), 0.0f);
+    EXPECT_GE(body->GetInertia(), 0.0f);
+    world.Step(1.0f / 60.0f, 8, 3);
+    EXPECT_TRUE(body->GetPosition().IsValid());
 }
