@@ -161,6 +161,12 @@ void pvWorld::Solve(const pvTimeStep& step) {
                     continue;
                 }
 
+                // A contact that began touching as a sensor has no points; if a listener turned
+                // the sensor off during this step, there is nothing for the solver to hold.
+                if (contact->m_manifold.pointCount == 0) {
+                    continue;
+                }
+
                 island.Add(contact);
                 contact->m_flags |= pvContact::islandFlag;
 

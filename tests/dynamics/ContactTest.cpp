@@ -517,3 +517,61 @@ TEST(ContactSensors, OverlapChangesOfASensorDoNotWakeASleepingBody) {
     EXPECT_EQ("BE", log.Kinds());
     EXPECT_EQ(0.0f, sleeper->GetPosition().x);
 }
+
+namespace {
+
+// Turns a sensor into a solid fixture from inside BeginContact, while the world is stepping.
+class SensorSwitcher : public pvContactListener {
+public:
+    void BeginContact(pvContact* contact) override {
+        if (contact->GetFixtureA()->IsSensor()) {
+            contact->GetFixtureA()->SetSensor(false);
+        }
+        if (contact->GetFixtureB()->IsSensor()) {
+            contact->GetFixtureB()->SetSensor(false);
+        }
+    }
+};
+
+struct SensorScene {
+    pvWorld world{pvVec2(0.0f, -10.0f)};
+    SensorSwitcher listener;
+    pvBody* ball = nullptr;
+
+    SensorScene() {
+        world.SetContactListener(&listener);
+        pvBodyDef groundDef;
+        pvBody* ground = world.CreateBody(&groundDef);
+        pvPolygonShape box;
+        box.SetAsBox(5.0f, 0.5f);
+        pvFixtureDef sensorDef;
+        sensorDef.shape = &box;
+        sensorDef.isSensor = true;
+        ground->CreateFixture(&sensorDef);
+
+        pvBodyDef ballDef;
+        ballDef.type = pv_dynamicBody;
+        ballDef.position.Set(0.3f, 1.2f);
+        ball = world.CreateBody(&ballDef);
+        pvCircleShape circle;
+        circle.m_radius = 0.5f;
+        ball->CreateFixture(&circle, 1.0f);
+    }
+};
+
+}  // namespace
+
+// Guards the island search against a touching contact without points: a sensor switched
+// off inside BeginContact left one, and the solver read an unset manifold.
+TEST(ContactEvents, SensorSwitchedOffInBeginContactStepsDeterministically) {
+    SensorScene a, b;
+    for (int32 i = 0; i < 120; ++i) {
+        a.world.Step(1.0f / 60.0f, 8, 3);
+        b.world.Step(1.0f / 60.0f, 8, 3);
+        ASSERT_EQ(a.ball->GetPosition(), b.ball->GetPosition()) << "step " << i;
+        ASSERT_EQ(a.ball->GetLinearVelocity(), b.ball->GetLinearVelocity()) << "step " << i;
+    }
+    // Once solid, the ground holds the ball up.
+    EXPECT_GT(a.ball->GetPosition().y, 0.9f);
+    EXPECT_TRUE(std::isfinite(a.ball->GetPosition().y));
+}
