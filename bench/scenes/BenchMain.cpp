@@ -412,10 +412,8 @@ int main(int argc, char** argv) {
         "the runs.\n"
         "- Pivex / %s: ratio of the two engines' medians from this session.\n"
         "- Phase shares: Pivex's step profile, read after every measured step and summed, as shares of its step "
-        "time; islands is the rest of solve (island search, integration, contact reports). The profile's timer "
-        "drops the start's fraction of a millisecond, so each reading is up to 1 ms high: phases read once per "
-        "island (solve init, velocity, position) are overstated where there are many islands, and shares can "
-        "pass 100 or turn negative.\n"
+        "time; islands is the rest of solve (island search, integration, contact reports). Phases read once per "
+        "island (solve init, velocity, position) carry the timer's microsecond resolution once per island.\n"
         "- Memory: peak heap is the largest live heap of one run (usable bytes, counted by the program's "
         "allocation wrappers, from the fresh world to its destruction); max RSS is the peak resident set of the "
         "run's process, the program itself included.\n",
