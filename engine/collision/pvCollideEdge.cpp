@@ -9,6 +9,27 @@
 
 // [SECTION] Edge and circle
 
+namespace {
+
+// One circle contact at the edge's vertex P (feature vertex indexA of the edge, vertex 0 of
+// the circle).
+void SetVertexContact(pvManifold* manifold, const pvVec2& P, uint8 indexA, const pvVec2& circleCenter) {
+    pvContactFeature cf;
+    cf.indexA = indexA;
+    cf.indexB = 0;
+    cf.typeA = pvContactFeature::e_vertex;
+    cf.typeB = pvContactFeature::e_vertex;
+    manifold->pointCount = 1;
+    manifold->type = pvManifold::e_circles;
+    manifold->localNormal.SetZero();
+    manifold->localPoint = P;
+    manifold->points[0].id.key = 0;
+    manifold->points[0].id.cf = cf;
+    manifold->points[0].localPoint = circleCenter;
+}
+
+}  // namespace
+
 void pvCollideEdgeAndCircle(pvManifold* manifold, const pvEdgeShape* edgeA, const pvTransform& xfA,
                             const pvCircleShape* circleB, const pvTransform& xfB) {
     manifold->pointCount = 0;
@@ -49,15 +70,7 @@ void pvCollideEdgeAndCircle(pvManifold* manifold, const pvEdgeShape* edgeA, cons
             }
         }
 
-        cf.indexA = 0;
-        cf.typeA = pvContactFeature::e_vertex;
-        manifold->pointCount = 1;
-        manifold->type = pvManifold::e_circles;
-        manifold->localNormal.SetZero();
-        manifold->localPoint = P;
-        manifold->points[0].id.key = 0;
-        manifold->points[0].id.cf = cf;
-        manifold->points[0].localPoint = circleB->m_p;
+        SetVertexContact(manifold, P, 0, circleB->m_p);
         return;
     }
 
@@ -81,15 +94,7 @@ void pvCollideEdgeAndCircle(pvManifold* manifold, const pvEdgeShape* edgeA, cons
             }
         }
 
-        cf.indexA = 1;
-        cf.typeA = pvContactFeature::e_vertex;
-        manifold->pointCount = 1;
-        manifold->type = pvManifold::e_circles;
-        manifold->localNormal.SetZero();
-        manifold->localPoint = P;
-        manifold->points[0].id.key = 0;
-        manifold->points[0].id.cf = cf;
-        manifold->points[0].localPoint = circleB->m_p;
+        SetVertexContact(manifold, P, 1, circleB->m_p);
         return;
     }
 
