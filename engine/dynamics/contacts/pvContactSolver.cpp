@@ -475,7 +475,8 @@ void pvContactSolver::StoreImpulses() {
 
 // [SECTION] Position constraints
 
-bool pvContactSolver::SolvePositionConstraints() {
+float32 pvContactSolver::SolvePositions(float32 baumgarte, bool impactBodiesOnlyA, int32 toiIndexA,
+                                       int32 toiIndexB) {
     float32 minSeparation = 0.0f;
 
     for (int32 i = 0; i < m_count; ++i) {
@@ -484,12 +485,17 @@ bool pvContactSolver::SolvePositionConstraints() {
         int32 indexA = pc->indexA;
         int32 indexB = pc->indexB;
         pvVec2 localCenterA = pc->localCenterA;
+        pvVec2 localCenterB = pc->localCenterB;
+        int32 pointCount = pc->pointCount;
+
         float32 mA = pc->invMassA;
         float32 iA = pc->invIA;
-        pvVec2 localCenterB = pc->localCenterB;
+        if (impactBodiesOnlyA && indexA != toiIndexA && indexA != toiIndexB) {
+            mA = 0.0f;
+            iA = 0.0f;
+        }
         float32 mB = pc->invMassB;
         float32 iB = pc->invIB;
-        int32 pointCount = pc->pointCount;
 
         pvVec2 cA = m_positions[indexA].c;
         float32 aA = m_positions[indexA].a;
@@ -516,7 +522,7 @@ bool pvContactSolver::SolvePositionConstraints() {
             minSeparation = pvMin(minSeparation, separation);
 
             // Leave a slop of overlap so contacts persist, and limit the push per iteration.
-            float32 C = pvClamp(pv_baumgarte * (separation + pv_linearSlop), -pv_maxLinearCorrection, 0.0f);
+            float32 C = pvClamp(baumgarte * (separation + pv_linearSlop), -pv_maxLinearCorrection, 0.0f);
 
             float32 rnA = pvCross(rA, normal);
             float32 rnB = pvCross(rB, normal);
@@ -539,79 +545,17 @@ bool pvContactSolver::SolvePositionConstraints() {
         m_positions[indexB].a = aB;
     }
 
+    return minSeparation;
+}
+
+bool pvContactSolver::SolvePositionConstraints() {
+    float32 minSeparation = SolvePositions(pv_baumgarte, false, -1, -1);
     // Separations are never pushed beyond -slop, so allow a margin of three slops.
     return minSeparation >= -3.0f * pv_linearSlop;
 }
 
 bool pvContactSolver::SolveTOIPositionConstraints(int32 toiIndexA, int32 toiIndexB) {
-    float32 minSeparation = 0.0f;
-
-    for (int32 i = 0; i < m_count; ++i) {
-        pvContactPositionConstraint* pc = m_positionConstraints + i;
-
-        int32 indexA = pc->indexA;
-        int32 indexB = pc->indexB;
-        pvVec2 localCenterA = pc->localCenterA;
-        pvVec2 localCenterB = pc->localCenterB;
-        int32 pointCount = pc->pointCount;
-
-        float32 mA = 0.0f;
-        float32 iA = 0.0f;
-        if (indexA == toiIndexA || indexA == toiIndexB) {
-            mA = pc->invMassA;
-            iA = pc->invIA;
-        }
-
-        float32 mB = pc->invMassB;
-        float32 iB = pc->invIB;
-
-        pvVec2 cA = m_positions[indexA].c;
-        float32 aA = m_positions[indexA].a;
-        pvVec2 cB = m_positions[indexB].c;
-        float32 aB = m_positions[indexB].a;
-
-        for (int32 j = 0; j < pointCount; ++j) {
-            pvTransform xfA, xfB;
-            xfA.q = CachedRotation(m_rotations + indexA, aA);
-            xfB.q = CachedRotation(m_rotations + indexB, aB);
-            xfA.p = cA - pvMul(xfA.q, localCenterA);
-            xfB.p = cB - pvMul(xfB.q, localCenterB);
-
-            pvPositionSolverManifold psm;
-            psm.Initialize(pc, xfA, xfB, j);
-            pvVec2 normal = psm.normal;
-            pvVec2 point = psm.point;
-            float32 separation = psm.separation;
-
-            pvVec2 rA = point - cA;
-            pvVec2 rB = point - cB;
-
-            minSeparation = pvMin(minSeparation, separation);
-
-            float32 C =
-                pvClamp(pv_toiBaumgarte * (separation + pv_linearSlop), -pv_maxLinearCorrection, 0.0f);
-
-            float32 rnA = pvCross(rA, normal);
-            float32 rnB = pvCross(rB, normal);
-            float32 K = mA + mB + iA * rnA * rnA + iB * rnB * rnB;
-
-            float32 impulse = K > 0.0f ? -C / K : 0.0f;
-
-            pvVec2 P = impulse * normal;
-
-            cA -= mA * P;
-            aA -= iA * pvCross(rA, P);
-
-            cB += mB * P;
-            aB += iB * pvCross(rB, P);
-        }
-
-        m_positions[indexA].c = cA;
-        m_positions[indexA].a = aA;
-        m_positions[indexB].c = cB;
-        m_positions[indexB].a = aB;
-    }
-
+    float32 minSeparation = SolvePositions(pv_toiBaumgarte, true, toiIndexA, toiIndexB);
     // A tighter margin than the discrete pass: the impact bodies must end up clear of each other.
     return minSeparation >= -1.5f * pv_linearSlop;
 }

@@ -100,6 +100,10 @@ class pvContactSolver {
     /// one of the two impact bodies; true when no point overlaps more than 1.5 linear slops.
     bool SolveTOIPositionConstraints(int32 toiIndexA, int32 toiIndexB);
 
+    /// The position iteration both passes share; returns the smallest separation seen. With
+    /// impactBodiesOnlyA, body A of a constraint moves only when it is toiIndexA or toiIndexB.
+    float32 SolvePositions(float32 baumgarte, bool impactBodiesOnlyA, int32 toiIndexA, int32 toiIndexB);
+
     pvTimeStep m_step;
     pvPosition* m_positions;
     pvVelocity* m_velocities;
