@@ -37,9 +37,12 @@ PV_FORCE_INLINE float32 pvEdgeSeparation(const pvPolygonShape* poly1, const pvTr
 }
 
 // The face of poly1 that separates most from poly2, found by a hill climb that
-// starts at the face turned toward poly2's centroid.
+// starts at the face turned toward poly2's centroid. The climb never ends below a
+// separation it has seen, so when the first face already separates by more than
+// stopAbove that face's separation is returned at once: the caller only needs to
+// know that the polygons are apart.
 float32 pvFindMaxSeparation(int32* edgeIndex, const pvPolygonShape* poly1, const pvTransform& xf1,
-                            const pvPolygonShape* poly2, const pvTransform& xf2) {
+                            const pvPolygonShape* poly2, const pvTransform& xf2, float32 stopAbove) {
     int32 count1 = poly1->m_count;
     const pvVec2* normals1 = poly1->m_normals;
 
@@ -57,6 +60,10 @@ float32 pvFindMaxSeparation(int32* edgeIndex, const pvPolygonShape* poly1, const
     }
 
     float32 s = pvEdgeSeparation(poly1, xf1, edge, poly2, xf2);
+    if (s > stopAbove) {
+        *edgeIndex = edge;
+        return s;
+    }
 
     int32 prevEdge = edge - 1 >= 0 ? edge - 1 : count1 - 1;
     float32 sPrev = pvEdgeSeparation(poly1, xf1, prevEdge, poly2, xf2);
@@ -156,13 +163,13 @@ void pvCollidePolygons(pvManifold* manifold, const pvPolygonShape* polyA, const 
     float32 totalRadius = polyA->m_radius + polyB->m_radius;
 
     int32 edgeA = 0;
-    float32 separationA = pvFindMaxSeparation(&edgeA, polyA, xfA, polyB, xfB);
+    float32 separationA = pvFindMaxSeparation(&edgeA, polyA, xfA, polyB, xfB, totalRadius);
     if (separationA > totalRadius) {
         return;
     }
 
     int32 edgeB = 0;
-    float32 separationB = pvFindMaxSeparation(&edgeB, polyB, xfB, polyA, xfA);
+    float32 separationB = pvFindMaxSeparation(&edgeB, polyB, xfB, polyA, xfA, totalRadius);
     if (separationB > totalRadius) {
         return;
     }
