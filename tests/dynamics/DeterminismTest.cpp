@@ -261,3 +261,54 @@ TEST(Determinism, BusySceneRunsAThousandStepsCleanly) {
         EXPECT_GT(b->GetPosition().y, -1.0f);
     }
 }
+
+namespace {
+
+// Bodies the contact solver may treat specially: a static ground and a kinematic platform whose
+// coordinates and velocities are negative zeros, circles centred on their body origin (one at
+// x = 0 exactly, one starting at x = -0), a circle off its body origin, and boxes on the platform.
+void BuildZeroScene(pvWorld* world) {
+    pvBody* ground = MakeBody(world, pv_staticBody, pvVec2(-0.0f, -0.0f), -0.0f);
+    AddEdge(ground, pvVec2(-20.0f, 0.0f), pvVec2(20.0f, 0.0f), Material{0.0f, 0.5f, 0.0f, false});
+    AddEdge(ground, pvVec2(-20.0f, 0.0f), pvVec2(-20.0f, 10.0f), Material{0.0f, 0.5f, 0.0f, false});
+
+    pvBody* platform = MakeBody(world, pv_kinematicBody, pvVec2(-0.0f, 3.0f), -0.0f);
+    AddBox(platform, 3.0f, 0.25f, Material{1.0f, 0.6f, 0.0f, false});
+    platform->SetLinearVelocity(pvVec2(-0.0f, -0.0f));
+    platform->SetAngularVelocity(-0.0f);
+
+    for (int i = 0; i < 4; ++i) {
+        pvBody* box = MakeBody(world, pv_dynamicBody, pvVec2(-1.5f + 1.0f * i, 3.75f + 0.1f * i));
+        AddBox(box, 0.45f, 0.45f, Material{2.0f, 0.6f, 0.0f, false});
+    }
+
+    const pvVec2 starts[] = {pvVec2(0.0f, 0.5f), pvVec2(-0.0f, 1.5f), pvVec2(-4.0f, 0.6f), pvVec2(-4.3f, 2.0f),
+                             pvVec2(5.0f, 0.4f), pvVec2(5.1f, 1.4f)};
+    for (int i = 0; i < 6; ++i) {
+        pvBody* ball = MakeBody(world, pv_dynamicBody, starts[i]);
+        AddCircle(ball, 0.4f, Material{1.0f, 0.4f, 0.0f, false});
+        ball->SetAngularVelocity(1.0f - 0.4f * i);
+        ball->SetLinearVelocity(pvVec2(i % 2 == 0 ? -0.0f : -2.0f, -0.0f));
+    }
+
+    // A circle whose centre of mass is off the body origin: its rotation moves the contact point.
+    pvBody* offset = MakeBody(world, pv_dynamicBody, pvVec2(8.0f, 1.0f), 0.3f);
+    AddCircle(offset, 0.5f, Material{1.0f, 0.4f, 0.0f, false}, pvVec2(0.25f, 0.0f));
+    offset->SetAngularVelocity(3.0f);
+}
+
+}  // namespace
+
+TEST(Determinism, RecordedChecksumWithSignedZerosAndCentredCircles) {
+    pvWorld world(pvVec2(0.0f, -10.0f));
+    BuildZeroScene(&world);
+    for (int i = 0; i < 400; ++i) {
+        world.Step(kHz60, 8, 3);
+    }
+
+    // Recorded with the contact solver solving in plain island order and evaluating every
+    // rotation; its solving order and rotation shortcuts must keep these bits.
+    const uint64_t kRecorded = 0x0e7c4fef8afca988ull;
+    uint64_t checksum = StateChecksum(&world);
+    EXPECT_EQ(kRecorded, checksum) << "checksum 0x" << std::hex << checksum;
+}

@@ -5,6 +5,7 @@
 // [SECTION] Position constraints: the discrete and the time-of-impact correction
 #include "dynamics/contacts/pvContactSolver.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "collision/shapes/pvShape.h"
@@ -54,6 +55,22 @@ inline const pvRot& CachedRotation(pvCachedRotation* cache, float32 angle) {
     return cache->q;
 }
 
+// The rotation to use for a body whose points in the constraint all lie at its centre of mass
+// (centred) and whose centre has no zero coordinate: every rotated vector is then zero and is
+// added to a non-zero coordinate, so the identity gives the same bits as the body's own
+// rotation without evaluating sine and cosine. Otherwise the body's (cached) rotation.
+PV_FORCE_INLINE pvRot RotationOf(pvCachedRotation* cache, float32 angle, bool centred, const pvVec2& c) {
+    if (centred && c.x != 0.0f && c.y != 0.0f && pvIsValid(angle)) {
+        pvRot identity;
+        identity.SetIdentity();
+        return identity;
+    }
+    return CachedRotation(cache, angle);
+}
+
+// True when v is the zero vector (of either sign).
+inline bool IsZero(const pvVec2& v) { return v.x == 0.0f && v.y == 0.0f; }
+
 // One contact point of a position constraint evaluated at the current transforms.
 struct pvPositionSolverManifold {
     PV_FORCE_INLINE void Initialize(const pvContactPositionConstraint* pc, const pvTransform& xfA,
@@ -99,9 +116,90 @@ struct pvPositionSolverManifold {
     float32 separation;
 };
 
+// True when no contact can change the body's solver state: it has neither mass nor inertia
+// to invert, and every value a correction rewrites is finite and not negative zero, so that
+// x - 0 * P and x + 0 * P give back x's bits whatever the (finite) impulse P.
+bool IsInert(float32 invMass, float32 invI, const pvPosition& p, const pvVelocity& v) {
+    if (invMass != 0.0f || invI != 0.0f) {
+        return false;
+    }
+    const float32 values[6] = {p.c.x, p.c.y, p.a, v.v.x, v.v.y, v.w};
+    for (float32 x : values) {
+        if (pvIsValid(x) == false || (x == 0.0f && std::signbit(x))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 // [SECTION] Construction
+
+// Sequential impulses depend only on the order in which each body meets its constraints. The
+// constraints are solved level by level: a contact's level is one more than the highest level
+// of the earlier contacts it shares a body with, so contacts of one level share no body and
+// each body still meets its contacts in island order. Inert bodies (the ground) never change
+// and link nothing. Neighbours in the solving order are then mostly independent, which lets
+// the processor overlap them, and the results stay those of the island order bit for bit.
+void pvContactSolver::OrderConstraints() {
+    if (m_count == 0) {
+        return;
+    }
+
+    // Scratch, freed in reverse order. A body's level is 0 before its first contact and -1 when
+    // it is inert (it then counts as 0 for its contacts).
+    int32* bodyLevel = static_cast<int32*>(m_allocator->Allocate(m_bodyCount * static_cast<int32>(sizeof(int32))));
+    int32* levelStart =
+        static_cast<int32*>(m_allocator->Allocate((m_count + 2) * static_cast<int32>(sizeof(int32))));
+    int32* contactLevel = static_cast<int32*>(m_allocator->Allocate(m_count * static_cast<int32>(sizeof(int32))));
+
+    for (int32 i = 0; i < m_bodyCount; ++i) {
+        bodyLevel[i] = 0;
+    }
+    for (int32 i = 0; i < m_count + 2; ++i) {
+        levelStart[i] = 0;
+    }
+
+    for (int32 i = 0; i < m_count; ++i) {
+        const pvContactVelocityConstraint* vc = m_velocityConstraints + i;
+        int32 indexA = vc->indexA;
+        int32 indexB = vc->indexB;
+        if (bodyLevel[indexA] == 0 &&
+            IsInert(vc->invMassA, vc->invIA, m_positions[indexA], m_velocities[indexA])) {
+            bodyLevel[indexA] = -1;
+        }
+        if (bodyLevel[indexB] == 0 &&
+            IsInert(vc->invMassB, vc->invIB, m_positions[indexB], m_velocities[indexB])) {
+            bodyLevel[indexB] = -1;
+        }
+
+        int32 level = pvMax(pvMax(bodyLevel[indexA], bodyLevel[indexB]), 0) + 1;
+        if (bodyLevel[indexA] >= 0) {
+            bodyLevel[indexA] = level;
+        }
+        if (bodyLevel[indexB] >= 0) {
+            bodyLevel[indexB] = level;
+        }
+        contactLevel[i] = level;
+        ++levelStart[level];
+    }
+
+    // Level sizes to first positions, then the contacts in island order within each level.
+    int32 start = 0;
+    for (int32 level = 1; level <= m_count; ++level) {
+        int32 n = levelStart[level];
+        levelStart[level] = start;
+        start += n;
+    }
+    for (int32 i = 0; i < m_count; ++i) {
+        m_order[levelStart[contactLevel[i]]++] = i;
+    }
+
+    m_allocator->Free(contactLevel);
+    m_allocator->Free(levelStart);
+    m_allocator->Free(bodyLevel);
+}
 
 pvContactSolver::pvContactSolver(pvContactSolverDef* def) {
     m_step = def->step;
@@ -114,6 +212,7 @@ pvContactSolver::pvContactSolver(pvContactSolverDef* def) {
     m_bodyCount = def->bodyCount;
     m_rotations = static_cast<pvCachedRotation*>(
         m_allocator->Allocate(m_bodyCount * static_cast<int32>(sizeof(pvCachedRotation))));
+    m_order = static_cast<int32*>(m_allocator->Allocate(m_count * static_cast<int32>(sizeof(int32))));
     m_positions = def->positions;
     m_velocities = def->velocities;
     m_contacts = def->contacts;
@@ -186,6 +285,28 @@ pvContactSolver::pvContactSolver(pvContactSolverDef* def) {
 
             pc->localPoints[j] = cp->localPoint;
         }
+
+        // Whose rotation the constraint's points depend on: the face body's always; the other
+        // body's only through its local centre and its points.
+        bool pointsAtOrigin = true;
+        for (int32 j = 0; j < pointCount; ++j) {
+            pointsAtOrigin = pointsAtOrigin && IsZero(pc->localPoints[j]);
+        }
+        switch (pc->type) {
+            case pvManifold::e_circles:
+                pc->centredA = IsZero(pc->localCenterA) && IsZero(pc->localPoint);
+                pc->centredB = IsZero(pc->localCenterB) && pointsAtOrigin;
+                break;
+            case pvManifold::e_faceA:
+                pc->centredA = false;
+                pc->centredB = IsZero(pc->localCenterB) && pointsAtOrigin;
+                break;
+            case pvManifold::e_faceB:
+            default:
+                pc->centredA = IsZero(pc->localCenterA) && pointsAtOrigin;
+                pc->centredB = false;
+                break;
+        }
     }
 
     // Every entry starts as the rotation of angle zero, evaluated the same way as any other.
@@ -195,9 +316,12 @@ pvContactSolver::pvContactSolver(pvContactSolverDef* def) {
     for (int32 i = 0; i < m_bodyCount; ++i) {
         m_rotations[i] = zero;
     }
+
+    OrderConstraints();
 }
 
 pvContactSolver::~pvContactSolver() {
+    m_allocator->Free(m_order);
     m_allocator->Free(m_rotations);
     m_allocator->Free(m_velocityConstraints);
     m_allocator->Free(m_positionConstraints);
@@ -237,8 +361,8 @@ void pvContactSolver::InitializeVelocityConstraints() {
         pvAssert(manifold->pointCount > 0);
 
         pvTransform xfA, xfB;
-        xfA.q = CachedRotation(m_rotations + indexA, aA);
-        xfB.q = CachedRotation(m_rotations + indexB, aB);
+        xfA.q = RotationOf(m_rotations + indexA, aA, pc->centredA, cA);
+        xfB.q = RotationOf(m_rotations + indexB, aB, pc->centredB, cB);
         xfA.p = cA - pvMul(xfA.q, localCenterA);
         xfB.p = cB - pvMul(xfB.q, localCenterB);
 
@@ -300,7 +424,7 @@ void pvContactSolver::InitializeVelocityConstraints() {
 
 void pvContactSolver::WarmStart() {
     for (int32 i = 0; i < m_count; ++i) {
-        pvContactVelocityConstraint* vc = m_velocityConstraints + i;
+        pvContactVelocityConstraint* vc = m_velocityConstraints + m_order[i];
 
         int32 indexA = vc->indexA;
         int32 indexB = vc->indexB;
@@ -336,7 +460,7 @@ void pvContactSolver::WarmStart() {
 
 void pvContactSolver::SolveVelocityConstraints() {
     for (int32 i = 0; i < m_count; ++i) {
-        pvContactVelocityConstraint* vc = m_velocityConstraints + i;
+        pvContactVelocityConstraint* vc = m_velocityConstraints + m_order[i];
 
         int32 indexA = vc->indexA;
         int32 indexB = vc->indexB;
@@ -480,7 +604,7 @@ float32 pvContactSolver::SolvePositions(float32 baumgarte, bool impactBodiesOnly
     float32 minSeparation = 0.0f;
 
     for (int32 i = 0; i < m_count; ++i) {
-        pvContactPositionConstraint* pc = m_positionConstraints + i;
+        pvContactPositionConstraint* pc = m_positionConstraints + m_order[i];
 
         int32 indexA = pc->indexA;
         int32 indexB = pc->indexB;
@@ -505,8 +629,8 @@ float32 pvContactSolver::SolvePositions(float32 baumgarte, bool impactBodiesOnly
         // Non-linear Gauss-Seidel: the transforms follow every point's correction.
         for (int32 j = 0; j < pointCount; ++j) {
             pvTransform xfA, xfB;
-            xfA.q = CachedRotation(m_rotations + indexA, aA);
-            xfB.q = CachedRotation(m_rotations + indexB, aB);
+            xfA.q = RotationOf(m_rotations + indexA, aA, pc->centredA, cA);
+            xfB.q = RotationOf(m_rotations + indexB, aB, pc->centredB, cB);
             xfA.p = cA - pvMul(xfA.q, localCenterA);
             xfB.p = cB - pvMul(xfB.q, localCenterB);
 

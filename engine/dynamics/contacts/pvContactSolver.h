@@ -53,6 +53,8 @@ struct pvContactPositionConstraint {
     pvManifold::Type type;
     float32 radiusA, radiusB;
     int32 pointCount;  ///< the manifold's count; never reduced
+    bool centredA;     ///< A's points here are all at its centre of mass, so A's rotation does not enter
+    bool centredB;     ///< the same for B
 };
 
 /// What the contact solver is built from.
@@ -104,6 +106,10 @@ class pvContactSolver {
     /// impactBodiesOnlyA, body A of a constraint moves only when it is toiIndexA or toiIndexB.
     float32 SolvePositions(float32 baumgarte, bool impactBodiesOnlyA, int32 toiIndexA, int32 toiIndexB);
 
+    /// Chooses the solving order (m_order) so that neighbouring constraints rarely share a body,
+    /// keeping every body's sequence of constraints in island order.
+    void OrderConstraints();
+
     pvTimeStep m_step;
     pvPosition* m_positions;
     pvVelocity* m_velocities;
@@ -111,6 +117,7 @@ class pvContactSolver {
     pvContactPositionConstraint* m_positionConstraints;
     pvContactVelocityConstraint* m_velocityConstraints;
     pvCachedRotation* m_rotations;  ///< one per island body
+    int32* m_order;                 ///< constraint indices in solving order
     pvContact** m_contacts;
     int m_count;
     int32 m_bodyCount;
