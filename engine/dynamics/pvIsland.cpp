@@ -69,8 +69,6 @@ pvIsland::~pvIsland() {
 }
 
 void pvIsland::Solve(pvProfile* profile, const pvTimeStep& step, const pvVec2& gravity, bool allowSleep) {
-    pvTimer timer;
-
     float32 h = step.dt;
 
     // Integrate velocities; the start of the sweep is where the body is now.
@@ -101,7 +99,17 @@ void pvIsland::Solve(pvProfile* profile, const pvTimeStep& step, const pvVec2& g
         m_velocities[i].w = w;
     }
 
-    timer.Reset();
+    // A body alone (falling freely) has nothing to solve: it only moves. The constraint
+    // passes below would leave its velocity and position exactly as this does.
+    if (m_contactCount == 0 && m_jointCount == 0) {
+        profile->solveInit = 0.0f;
+        profile->solveVelocity = 0.0f;
+        profile->solvePosition = 0.0f;
+        MoveUnconstrained(step, allowSleep);
+        return;
+    }
+
+    pvTimer timer;
 
     pvSolverData solverData;
     solverData.step = step;
@@ -195,34 +203,65 @@ void pvIsland::Solve(pvProfile* profile, const pvTimeStep& step, const pvVec2& g
     Report(contactSolver.m_velocityConstraints);
 
     if (allowSleep) {
-        float32 minSleepTime = pv_maxFloat;
+        UpdateSleep(h, positionSolved);
+    }
+}
 
-        const float32 linTolSqr = pv_linearSleepTolerance * pv_linearSleepTolerance;
-        const float32 angTolSqr = pv_angularSleepTolerance * pv_angularSleepTolerance;
+void pvIsland::UpdateSleep(float32 h, bool positionSolved) {
+    float32 minSleepTime = pv_maxFloat;
 
+    const float32 linTolSqr = pv_linearSleepTolerance * pv_linearSleepTolerance;
+    const float32 angTolSqr = pv_angularSleepTolerance * pv_angularSleepTolerance;
+
+    for (int32 i = 0; i < m_bodyCount; ++i) {
+        pvBody* b = m_bodies[i];
+        if (b->GetType() == pv_staticBody) {
+            continue;
+        }
+
+        if ((b->m_flags & pvBody::autoSleepFlag) == 0 ||
+            b->m_angularVelocity * b->m_angularVelocity > angTolSqr ||
+            pvDot(b->m_linearVelocity, b->m_linearVelocity) > linTolSqr) {
+            b->m_sleepTime = 0.0f;
+            minSleepTime = 0.0f;
+        } else {
+            b->m_sleepTime += h;
+            minSleepTime = pvMin(minSleepTime, b->m_sleepTime);
+        }
+    }
+
+    // The whole island sleeps or nothing does: one moving body keeps its neighbours awake.
+    if (minSleepTime >= pv_timeToSleep && positionSolved) {
         for (int32 i = 0; i < m_bodyCount; ++i) {
-            pvBody* b = m_bodies[i];
-            if (b->GetType() == pv_staticBody) {
-                continue;
-            }
-
-            if ((b->m_flags & pvBody::autoSleepFlag) == 0 ||
-                b->m_angularVelocity * b->m_angularVelocity > angTolSqr ||
-                pvDot(b->m_linearVelocity, b->m_linearVelocity) > linTolSqr) {
-                b->m_sleepTime = 0.0f;
-                minSleepTime = 0.0f;
-            } else {
-                b->m_sleepTime += h;
-                minSleepTime = pvMin(minSleepTime, b->m_sleepTime);
-            }
+            m_bodies[i]->SetAwake(false);
         }
+    }
+}
 
-        // The whole island sleeps or nothing does: one moving body keeps its neighbours awake.
-        if (minSleepTime >= pv_timeToSleep && positionSolved) {
-            for (int32 i = 0; i < m_bodyCount; ++i) {
-                m_bodies[i]->SetAwake(false);
-            }
-        }
+void pvIsland::MoveUnconstrained(const pvTimeStep& step, bool allowSleep) {
+    float32 h = step.dt;
+    for (int32 i = 0; i < m_bodyCount; ++i) {
+        pvVec2 c = m_positions[i].c;
+        float32 a = m_positions[i].a;
+        pvVec2 v = m_velocities[i].v;
+        float32 w = m_velocities[i].w;
+
+        ClampMotion(h, &v, &w);
+
+        c += h * v;
+        a += h * w;
+
+        pvBody* body = m_bodies[i];
+        body->m_sweep.c = c;
+        body->m_sweep.a = a;
+        body->m_linearVelocity = v;
+        body->m_angularVelocity = w;
+        body->SynchronizeTransform();
+    }
+
+    // With no constraints the position pass is solved after its first iteration, if it has one.
+    if (allowSleep) {
+        UpdateSleep(h, step.positionIterations > 0);
     }
 }
 

@@ -42,6 +42,12 @@ class pvIsland {
     /// and integrate every island body over the sub-step.
     void SolveTOI(const pvTimeStep& subStep, int32 toiIndexA, int32 toiIndexB);
 
+    /// The step of an island without contacts or joints: integration only.
+    void MoveUnconstrained(const pvTimeStep& step, bool allowSleep);
+
+    /// Sleep timers of the island's bodies; the whole island sleeps once all rested long enough.
+    void UpdateSleep(float32 h, bool positionSolved);
+
     /// Appends a body; its island index becomes its position in the island.
     void Add(pvBody* body) {
         pvAssert(m_bodyCount < m_bodyCapacity);

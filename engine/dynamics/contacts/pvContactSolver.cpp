@@ -309,10 +309,10 @@ pvContactSolver::pvContactSolver(pvContactSolverDef* def) {
         }
     }
 
-    // Every entry starts as the rotation of angle zero, evaluated the same way as any other.
+    // Every entry starts as the rotation of angle +0: sine +0 and cosine 1 exactly.
     pvCachedRotation zero;
     zero.angleBits = 0;
-    zero.q.Set(0.0f);
+    zero.q.SetIdentity();
     for (int32 i = 0; i < m_bodyCount; ++i) {
         m_rotations[i] = zero;
     }
