@@ -55,6 +55,74 @@ inline const pvRot& CachedRotation(pvCachedRotation* cache, float32 angle) {
     return cache->q;
 }
 
+// Two one-point velocity constraints that share no body a contact can change, solved stage by
+// stage side by side so that the processor works on both at once. Each does exactly the
+// operations, in the same order, of the single-constraint path.
+void SolveOnePointPair(pvContactVelocityConstraint* const vcs[2], pvVelocity* velocities) {
+    pvVec2 vA[2], vB[2], normal[2], tangent[2];
+    float32 wA[2], wB[2];
+#pragma GCC unroll 2
+    for (int32 k = 0; k < 2; ++k) {
+        const pvContactVelocityConstraint* vc = vcs[k];
+        vA[k] = velocities[vc->indexA].v;
+        wA[k] = velocities[vc->indexA].w;
+        vB[k] = velocities[vc->indexB].v;
+        wB[k] = velocities[vc->indexB].w;
+        normal[k] = vc->normal;
+        tangent[k] = pvCross(normal[k], 1.0f);
+    }
+
+    // Friction.
+#pragma GCC unroll 2
+    for (int32 k = 0; k < 2; ++k) {
+        pvContactVelocityConstraint* vc = vcs[k];
+        pvVelocityConstraintPoint* vcp = vc->points + 0;
+
+        pvVec2 dv = vB[k] + pvCross(wB[k], vcp->rB) - vA[k] - pvCross(wA[k], vcp->rA);
+
+        float32 vt = pvDot(dv, tangent[k]) - vc->tangentSpeed;
+        float32 lambda = vcp->tangentMass * (-vt);
+
+        float32 maxFriction = vc->friction * vcp->normalImpulse;
+        float32 newImpulse = pvClamp(vcp->tangentImpulse + lambda, -maxFriction, maxFriction);
+        lambda = newImpulse - vcp->tangentImpulse;
+        vcp->tangentImpulse = newImpulse;
+
+        pvVec2 P = lambda * tangent[k];
+        ApplyImpulse(P, vcp->rA, vcp->rB, vc->invMassA, vc->invIA, vc->invMassB, vc->invIB, &vA[k], &wA[k],
+                     &vB[k], &wB[k]);
+    }
+
+    // Normal.
+#pragma GCC unroll 2
+    for (int32 k = 0; k < 2; ++k) {
+        pvContactVelocityConstraint* vc = vcs[k];
+        pvVelocityConstraintPoint* vcp = vc->points + 0;
+
+        pvVec2 dv = vB[k] + pvCross(wB[k], vcp->rB) - vA[k] - pvCross(wA[k], vcp->rA);
+
+        float32 vn = pvDot(dv, normal[k]);
+        float32 lambda = -vcp->normalMass * (vn - vcp->velocityBias);
+
+        float32 newImpulse = pvMax(vcp->normalImpulse + lambda, 0.0f);
+        lambda = newImpulse - vcp->normalImpulse;
+        vcp->normalImpulse = newImpulse;
+
+        pvVec2 P = lambda * normal[k];
+        ApplyImpulse(P, vcp->rA, vcp->rB, vc->invMassA, vc->invIA, vc->invMassB, vc->invIB, &vA[k], &wA[k],
+                     &vB[k], &wB[k]);
+    }
+
+#pragma GCC unroll 2
+    for (int32 k = 0; k < 2; ++k) {
+        const pvContactVelocityConstraint* vc = vcs[k];
+        velocities[vc->indexA].v = vA[k];
+        velocities[vc->indexA].w = wA[k];
+        velocities[vc->indexB].v = vB[k];
+        velocities[vc->indexB].w = wB[k];
+    }
+}
+
 // The rotation to use for a body whose points in the constraint all lie at its centre of mass
 // (centred) and whose centre has no zero coordinate: every rotated vector is then zero and is
 // added to a non-zero coordinate, so the identity gives the same bits as the body's own
@@ -195,6 +263,10 @@ void pvContactSolver::OrderConstraints() {
     for (int32 i = 0; i < m_count; ++i) {
         m_order[levelStart[contactLevel[i]]++] = i;
     }
+    for (int32 i = 0; i + 1 < m_count; ++i) {
+        m_independentOfNext[i] = contactLevel[m_order[i]] == contactLevel[m_order[i + 1]];
+    }
+    m_independentOfNext[m_count - 1] = false;
 
     m_allocator->Free(contactLevel);
     m_allocator->Free(levelStart);
@@ -213,6 +285,7 @@ pvContactSolver::pvContactSolver(pvContactSolverDef* def) {
     m_rotations = static_cast<pvCachedRotation*>(
         m_allocator->Allocate(m_bodyCount * static_cast<int32>(sizeof(pvCachedRotation))));
     m_order = static_cast<int32*>(m_allocator->Allocate(m_count * static_cast<int32>(sizeof(int32))));
+    m_independentOfNext = static_cast<bool*>(m_allocator->Allocate(m_count * static_cast<int32>(sizeof(bool))));
     m_positions = def->positions;
     m_velocities = def->velocities;
     m_contacts = def->contacts;
@@ -321,6 +394,7 @@ pvContactSolver::pvContactSolver(pvContactSolverDef* def) {
 }
 
 pvContactSolver::~pvContactSolver() {
+    m_allocator->Free(m_independentOfNext);
     m_allocator->Free(m_order);
     m_allocator->Free(m_rotations);
     m_allocator->Free(m_velocityConstraints);
@@ -461,6 +535,16 @@ void pvContactSolver::WarmStart() {
 void pvContactSolver::SolveVelocityConstraints() {
     for (int32 i = 0; i < m_count; ++i) {
         pvContactVelocityConstraint* vc = m_velocityConstraints + m_order[i];
+
+        if (m_independentOfNext[i] && vc->pointCount == 1) {
+            pvContactVelocityConstraint* next = m_velocityConstraints + m_order[i + 1];
+            if (next->pointCount == 1) {
+                pvContactVelocityConstraint* const pair[2] = {vc, next};
+                SolveOnePointPair(pair, m_velocities);
+                ++i;
+                continue;
+            }
+        }
 
         int32 indexA = vc->indexA;
         int32 indexB = vc->indexB;

@@ -118,6 +118,7 @@ class pvContactSolver {
     pvContactVelocityConstraint* m_velocityConstraints;
     pvCachedRotation* m_rotations;  ///< one per island body
     int32* m_order;                 ///< constraint indices in solving order
+    bool* m_independentOfNext;      ///< per solving position: shares no changing body with the next
     pvContact** m_contacts;
     int m_count;
     int32 m_bodyCount;
