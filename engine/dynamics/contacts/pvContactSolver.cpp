@@ -683,12 +683,98 @@ void pvContactSolver::StoreImpulses() {
 
 // [SECTION] Position constraints
 
+// Two one-point position constraints that share no body a contact can change, corrected stage
+// by stage side by side; each does exactly the operations of the single-constraint path, and the
+// smallest separation is taken in the same order.
+void pvContactSolver::SolveOnePointPositionPair(const pvContactPositionConstraint* const pcs[2], float32 baumgarte,
+                                                bool impactBodiesOnlyA, int32 toiIndexA, int32 toiIndexB,
+                                                float32* minSeparation) {
+    pvVec2 cA[2], cB[2];
+    float32 aA[2], aB[2], mA[2], iA[2], mB[2], iB[2];
+    pvPositionSolverManifold psm[2];
+#pragma GCC unroll 2
+    for (int32 k = 0; k < 2; ++k) {
+        const pvContactPositionConstraint* pc = pcs[k];
+        int32 indexA = pc->indexA;
+        int32 indexB = pc->indexB;
+        mA[k] = pc->invMassA;
+        iA[k] = pc->invIA;
+        if (impactBodiesOnlyA && indexA != toiIndexA && indexA != toiIndexB) {
+            mA[k] = 0.0f;
+            iA[k] = 0.0f;
+        }
+        mB[k] = pc->invMassB;
+        iB[k] = pc->invIB;
+
+        cA[k] = m_positions[indexA].c;
+        aA[k] = m_positions[indexA].a;
+        cB[k] = m_positions[indexB].c;
+        aB[k] = m_positions[indexB].a;
+
+        pvTransform xfA, xfB;
+        xfA.q = RotationOf(m_rotations + indexA, aA[k], pc->centredA, cA[k]);
+        xfB.q = RotationOf(m_rotations + indexB, aB[k], pc->centredB, cB[k]);
+        xfA.p = cA[k] - pvMul(xfA.q, pc->localCenterA);
+        xfB.p = cB[k] - pvMul(xfB.q, pc->localCenterB);
+        psm[k].Initialize(pc, xfA, xfB, 0);
+    }
+
+    *minSeparation = pvMin(*minSeparation, psm[0].separation);
+    *minSeparation = pvMin(*minSeparation, psm[1].separation);
+
+#pragma GCC unroll 2
+    for (int32 k = 0; k < 2; ++k) {
+        pvVec2 normal = psm[k].normal;
+        pvVec2 point = psm[k].point;
+        float32 separation = psm[k].separation;
+
+        pvVec2 rA = point - cA[k];
+        pvVec2 rB = point - cB[k];
+
+        float32 C = pvClamp(baumgarte * (separation + pv_linearSlop), -pv_maxLinearCorrection, 0.0f);
+
+        float32 rnA = pvCross(rA, normal);
+        float32 rnB = pvCross(rB, normal);
+        float32 K = mA[k] + mB[k] + iA[k] * rnA * rnA + iB[k] * rnB * rnB;
+
+        float32 impulse = K > 0.0f ? -C / K : 0.0f;
+
+        pvVec2 P = impulse * normal;
+
+        cA[k] -= mA[k] * P;
+        aA[k] -= iA[k] * pvCross(rA, P);
+
+        cB[k] += mB[k] * P;
+        aB[k] += iB[k] * pvCross(rB, P);
+    }
+
+#pragma GCC unroll 2
+    for (int32 k = 0; k < 2; ++k) {
+        const pvContactPositionConstraint* pc = pcs[k];
+        m_positions[pc->indexA].c = cA[k];
+        m_positions[pc->indexA].a = aA[k];
+        m_positions[pc->indexB].c = cB[k];
+        m_positions[pc->indexB].a = aB[k];
+    }
+}
+
 float32 pvContactSolver::SolvePositions(float32 baumgarte, bool impactBodiesOnlyA, int32 toiIndexA,
                                        int32 toiIndexB) {
     float32 minSeparation = 0.0f;
 
     for (int32 i = 0; i < m_count; ++i) {
         pvContactPositionConstraint* pc = m_positionConstraints + m_order[i];
+
+        if (m_independentOfNext[i] && pc->pointCount == 1) {
+            const pvContactPositionConstraint* next = m_positionConstraints + m_order[i + 1];
+            if (next->pointCount == 1) {
+                const pvContactPositionConstraint* const pair[2] = {pc, next};
+                SolveOnePointPositionPair(pair, baumgarte, impactBodiesOnlyA, toiIndexA, toiIndexB,
+                                          &minSeparation);
+                ++i;
+                continue;
+            }
+        }
 
         int32 indexA = pc->indexA;
         int32 indexB = pc->indexB;
