@@ -55,72 +55,148 @@ inline const pvRot& CachedRotation(pvCachedRotation* cache, float32 angle) {
     return cache->q;
 }
 
-// Two one-point velocity constraints that share no body a contact can change, solved stage by
-// stage side by side so that the processor works on both at once. Each does exactly the
-// operations, in the same order, of the single-constraint path.
-void SolveOnePointPair(pvContactVelocityConstraint* const vcs[2], pvVelocity* velocities) {
-    pvVec2 vA[2], vB[2], normal[2], tangent[2];
-    float32 wA[2], wB[2];
-#pragma GCC unroll 2
-    for (int32 k = 0; k < 2; ++k) {
-        const pvContactVelocityConstraint* vc = vcs[k];
-        vA[k] = velocities[vc->indexA].v;
-        wA[k] = velocities[vc->indexA].w;
-        vB[k] = velocities[vc->indexB].v;
-        wB[k] = velocities[vc->indexB].w;
-        normal[k] = vc->normal;
-        tangent[k] = pvCross(normal[k], 1.0f);
+// The state of one velocity constraint while it is solved. The stages below are the single
+// constraint's iteration cut into pieces; two independent constraints can go through them side
+// by side (the processor then works on both at once) and each still does exactly the
+// operations of the single path, in the same order.
+struct pvVelocityLane {
+    pvContactVelocityConstraint* vc;
+    pvVec2 vA, vB;
+    float32 wA, wB;
+    pvVec2 normal, tangent;
+    pvVec2 a, b;  // block solver: accumulated impulses and the right-hand side
+};
+
+PV_FORCE_INLINE void LoadLane(pvVelocityLane* l, pvContactVelocityConstraint* vc, const pvVelocity* velocities) {
+    l->vc = vc;
+    l->vA = velocities[vc->indexA].v;
+    l->wA = velocities[vc->indexA].w;
+    l->vB = velocities[vc->indexB].v;
+    l->wB = velocities[vc->indexB].w;
+    l->normal = vc->normal;
+    l->tangent = pvCross(l->normal, 1.0f);
+    l->a.SetZero();
+    l->b.SetZero();
+}
+
+PV_FORCE_INLINE void StoreLane(const pvVelocityLane& l, pvVelocity* velocities) {
+    velocities[l.vc->indexA].v = l.vA;
+    velocities[l.vc->indexA].w = l.wA;
+    velocities[l.vc->indexB].v = l.vB;
+    velocities[l.vc->indexB].w = l.wB;
+}
+
+// Friction at point j: the normal impulse is what matters most, so friction is solved first.
+PV_FORCE_INLINE void SolveFriction(pvVelocityLane* l, int32 j) {
+    pvContactVelocityConstraint* vc = l->vc;
+    pvVelocityConstraintPoint* vcp = vc->points + j;
+
+    pvVec2 dv = l->vB + pvCross(l->wB, vcp->rB) - l->vA - pvCross(l->wA, vcp->rA);
+
+    float32 vt = pvDot(dv, l->tangent) - vc->tangentSpeed;
+    float32 lambda = vcp->tangentMass * (-vt);
+
+    // Coulomb's law on the accumulated impulse.
+    float32 maxFriction = vc->friction * vcp->normalImpulse;
+    float32 newImpulse = pvClamp(vcp->tangentImpulse + lambda, -maxFriction, maxFriction);
+    lambda = newImpulse - vcp->tangentImpulse;
+    vcp->tangentImpulse = newImpulse;
+
+    pvVec2 P = lambda * l->tangent;
+    ApplyImpulse(P, vcp->rA, vcp->rB, vc->invMassA, vc->invIA, vc->invMassB, vc->invIB, &l->vA, &l->wA, &l->vB,
+                 &l->wB);
+}
+
+PV_FORCE_INLINE void SolveNormalOnePoint(pvVelocityLane* l) {
+    pvContactVelocityConstraint* vc = l->vc;
+    pvVelocityConstraintPoint* vcp = vc->points + 0;
+
+    pvVec2 dv = l->vB + pvCross(l->wB, vcp->rB) - l->vA - pvCross(l->wA, vcp->rA);
+
+    float32 vn = pvDot(dv, l->normal);
+    float32 lambda = -vcp->normalMass * (vn - vcp->velocityBias);
+
+    // The accumulated normal impulse may only push.
+    float32 newImpulse = pvMax(vcp->normalImpulse + lambda, 0.0f);
+    lambda = newImpulse - vcp->normalImpulse;
+    vcp->normalImpulse = newImpulse;
+
+    pvVec2 P = lambda * l->normal;
+    ApplyImpulse(P, vcp->rA, vcp->rB, vc->invMassA, vc->invIA, vc->invMassB, vc->invIB, &l->vA, &l->wA, &l->vB,
+                 &l->wB);
+}
+
+// Block solver, first half: the normal speeds of both points relative to the accumulated impulses.
+PV_FORCE_INLINE void PrepareBlock(pvVelocityLane* l) {
+    pvContactVelocityConstraint* vc = l->vc;
+    pvVelocityConstraintPoint* cp1 = vc->points + 0;
+    pvVelocityConstraintPoint* cp2 = vc->points + 1;
+
+    l->a = pvVec2(cp1->normalImpulse, cp2->normalImpulse);
+    pvAssert(l->a.x >= 0.0f && l->a.y >= 0.0f);
+
+    pvVec2 dv1 = l->vB + pvCross(l->wB, cp1->rB) - l->vA - pvCross(l->wA, cp1->rA);
+    pvVec2 dv2 = l->vB + pvCross(l->wB, cp2->rB) - l->vA - pvCross(l->wA, cp2->rA);
+
+    float32 vn1 = pvDot(dv1, l->normal);
+    float32 vn2 = pvDot(dv2, l->normal);
+
+    l->b.x = vn1 - cp1->velocityBias;
+    l->b.y = vn2 - cp2->velocityBias;
+
+    // Relative to the current accumulated impulses.
+    l->b -= pvMul(vc->K, l->a);
+}
+
+// Block solver, second half: find the accumulated impulses x >= 0 of both points at once with
+// vn = K x + b >= 0 and x_i vn_i = 0, trying the four complementarity cases in turn.
+PV_FORCE_INLINE void FinishBlock(pvVelocityLane* l) {
+    pvContactVelocityConstraint* vc = l->vc;
+    pvVelocityConstraintPoint* cp1 = vc->points + 0;
+    pvVelocityConstraintPoint* cp2 = vc->points + 1;
+    const pvVec2 a = l->a;
+    const pvVec2 b = l->b;
+    float32 mA = vc->invMassA;
+    float32 iA = vc->invIA;
+    float32 mB = vc->invMassB;
+    float32 iB = vc->invIB;
+
+    // Case 1: both points push.
+    pvVec2 x = -pvMul(vc->normalMass, b);
+    if (x.x >= 0.0f && x.y >= 0.0f) {
+        ApplyBlock(x, a, l->normal, cp1, cp2, mA, iA, mB, iB, &l->vA, &l->wA, &l->vB, &l->wB);
+        return;
     }
 
-    // Friction.
-#pragma GCC unroll 2
-    for (int32 k = 0; k < 2; ++k) {
-        pvContactVelocityConstraint* vc = vcs[k];
-        pvVelocityConstraintPoint* vcp = vc->points + 0;
-
-        pvVec2 dv = vB[k] + pvCross(wB[k], vcp->rB) - vA[k] - pvCross(wA[k], vcp->rA);
-
-        float32 vt = pvDot(dv, tangent[k]) - vc->tangentSpeed;
-        float32 lambda = vcp->tangentMass * (-vt);
-
-        float32 maxFriction = vc->friction * vcp->normalImpulse;
-        float32 newImpulse = pvClamp(vcp->tangentImpulse + lambda, -maxFriction, maxFriction);
-        lambda = newImpulse - vcp->tangentImpulse;
-        vcp->tangentImpulse = newImpulse;
-
-        pvVec2 P = lambda * tangent[k];
-        ApplyImpulse(P, vcp->rA, vcp->rB, vc->invMassA, vc->invIA, vc->invMassB, vc->invIB, &vA[k], &wA[k],
-                     &vB[k], &wB[k]);
+    // Case 2: only point 1 pushes; point 2 separates.
+    x.x = -cp1->normalMass * b.x;
+    x.y = 0.0f;
+    float32 vn2 = vc->K.ex.y * x.x + b.y;
+    if (x.x >= 0.0f && vn2 >= 0.0f) {
+        ApplyBlock(x, a, l->normal, cp1, cp2, mA, iA, mB, iB, &l->vA, &l->wA, &l->vB, &l->wB);
+        return;
     }
 
-    // Normal.
-#pragma GCC unroll 2
-    for (int32 k = 0; k < 2; ++k) {
-        pvContactVelocityConstraint* vc = vcs[k];
-        pvVelocityConstraintPoint* vcp = vc->points + 0;
-
-        pvVec2 dv = vB[k] + pvCross(wB[k], vcp->rB) - vA[k] - pvCross(wA[k], vcp->rA);
-
-        float32 vn = pvDot(dv, normal[k]);
-        float32 lambda = -vcp->normalMass * (vn - vcp->velocityBias);
-
-        float32 newImpulse = pvMax(vcp->normalImpulse + lambda, 0.0f);
-        lambda = newImpulse - vcp->normalImpulse;
-        vcp->normalImpulse = newImpulse;
-
-        pvVec2 P = lambda * normal[k];
-        ApplyImpulse(P, vcp->rA, vcp->rB, vc->invMassA, vc->invIA, vc->invMassB, vc->invIB, &vA[k], &wA[k],
-                     &vB[k], &wB[k]);
+    // Case 3: only point 2 pushes; point 1 separates.
+    x.x = 0.0f;
+    x.y = -cp2->normalMass * b.y;
+    float32 vn1 = vc->K.ey.x * x.y + b.x;
+    if (x.y >= 0.0f && vn1 >= 0.0f) {
+        ApplyBlock(x, a, l->normal, cp1, cp2, mA, iA, mB, iB, &l->vA, &l->wA, &l->vB, &l->wB);
+        return;
     }
 
-#pragma GCC unroll 2
-    for (int32 k = 0; k < 2; ++k) {
-        const pvContactVelocityConstraint* vc = vcs[k];
-        velocities[vc->indexA].v = vA[k];
-        velocities[vc->indexA].w = wA[k];
-        velocities[vc->indexB].v = vB[k];
-        velocities[vc->indexB].w = wB[k];
+    // Case 4: both separate.
+    x.x = 0.0f;
+    x.y = 0.0f;
+    vn1 = b.x;
+    vn2 = b.y;
+    if (vn1 >= 0.0f && vn2 >= 0.0f) {
+        ApplyBlock(x, a, l->normal, cp1, cp2, mA, iA, mB, iB, &l->vA, &l->wA, &l->vB, &l->wB);
+        return;
     }
+
+    // No case holds (a degenerate matrix); leave the impulses as they are this iteration.
 }
 
 // The rotation to use for a body whose points in the constraint all lie at its centre of mass
@@ -535,137 +611,60 @@ void pvContactSolver::WarmStart() {
 void pvContactSolver::SolveVelocityConstraints() {
     for (int32 i = 0; i < m_count; ++i) {
         pvContactVelocityConstraint* vc = m_velocityConstraints + m_order[i];
+        pvAssert(vc->pointCount == 1 || vc->pointCount == 2);
 
-        if (m_independentOfNext[i] && vc->pointCount == 1) {
-            pvContactVelocityConstraint* next = m_velocityConstraints + m_order[i + 1];
-            if (next->pointCount == 1) {
-                pvContactVelocityConstraint* const pair[2] = {vc, next};
-                SolveOnePointPair(pair, m_velocities);
-                ++i;
-                continue;
+        if (m_independentOfNext[i]) {
+            // Two constraints without a common changing body, side by side.
+            pvVelocityLane lanes[2];
+            LoadLane(lanes + 0, vc, m_velocities);
+            LoadLane(lanes + 1, m_velocityConstraints + m_order[i + 1], m_velocities);
+            int32 count0 = lanes[0].vc->pointCount;
+            int32 count1 = lanes[1].vc->pointCount;
+
+            SolveFriction(lanes + 0, 0);
+            SolveFriction(lanes + 1, 0);
+            if (count0 == 2) {
+                SolveFriction(lanes + 0, 1);
             }
+            if (count1 == 2) {
+                SolveFriction(lanes + 1, 1);
+            }
+
+            if (count0 == 1) {
+                SolveNormalOnePoint(lanes + 0);
+            } else {
+                PrepareBlock(lanes + 0);
+            }
+            if (count1 == 1) {
+                SolveNormalOnePoint(lanes + 1);
+            } else {
+                PrepareBlock(lanes + 1);
+            }
+            if (count0 == 2) {
+                FinishBlock(lanes + 0);
+            }
+            if (count1 == 2) {
+                FinishBlock(lanes + 1);
+            }
+
+            StoreLane(lanes[0], m_velocities);
+            StoreLane(lanes[1], m_velocities);
+            ++i;
+            continue;
         }
 
-        int32 indexA = vc->indexA;
-        int32 indexB = vc->indexB;
-        float32 mA = vc->invMassA;
-        float32 iA = vc->invIA;
-        float32 mB = vc->invMassB;
-        float32 iB = vc->invIB;
-        int32 pointCount = vc->pointCount;
-
-        pvVec2 vA = m_velocities[indexA].v;
-        float32 wA = m_velocities[indexA].w;
-        pvVec2 vB = m_velocities[indexB].v;
-        float32 wB = m_velocities[indexB].w;
-
-        pvVec2 normal = vc->normal;
-        pvVec2 tangent = pvCross(normal, 1.0f);
-        float32 friction = vc->friction;
-
-        pvAssert(pointCount == 1 || pointCount == 2);
-
-        // Friction first: the normal impulse is what matters most, so it is solved last.
-        for (int32 j = 0; j < pointCount; ++j) {
-            pvVelocityConstraintPoint* vcp = vc->points + j;
-
-            pvVec2 dv = vB + pvCross(wB, vcp->rB) - vA - pvCross(wA, vcp->rA);
-
-            float32 vt = pvDot(dv, tangent) - vc->tangentSpeed;
-            float32 lambda = vcp->tangentMass * (-vt);
-
-            // Coulomb's law on the accumulated impulse.
-            float32 maxFriction = friction * vcp->normalImpulse;
-            float32 newImpulse = pvClamp(vcp->tangentImpulse + lambda, -maxFriction, maxFriction);
-            lambda = newImpulse - vcp->tangentImpulse;
-            vcp->tangentImpulse = newImpulse;
-
-            pvVec2 P = lambda * tangent;
-            ApplyImpulse(P, vcp->rA, vcp->rB, mA, iA, mB, iB, &vA, &wA, &vB, &wB);
+        pvVelocityLane lane;
+        LoadLane(&lane, vc, m_velocities);
+        for (int32 j = 0; j < vc->pointCount; ++j) {
+            SolveFriction(&lane, j);
         }
-
-        if (pointCount == 1) {
-            pvVelocityConstraintPoint* vcp = vc->points + 0;
-
-            pvVec2 dv = vB + pvCross(wB, vcp->rB) - vA - pvCross(wA, vcp->rA);
-
-            float32 vn = pvDot(dv, normal);
-            float32 lambda = -vcp->normalMass * (vn - vcp->velocityBias);
-
-            // The accumulated normal impulse may only push.
-            float32 newImpulse = pvMax(vcp->normalImpulse + lambda, 0.0f);
-            lambda = newImpulse - vcp->normalImpulse;
-            vcp->normalImpulse = newImpulse;
-
-            pvVec2 P = lambda * normal;
-            ApplyImpulse(P, vcp->rA, vcp->rB, mA, iA, mB, iB, &vA, &wA, &vB, &wB);
+        if (vc->pointCount == 1) {
+            SolveNormalOnePoint(&lane);
         } else {
-            // Block solver: find the accumulated impulses x >= 0 of both points at once with
-            // vn = K x + b >= 0 and x_i vn_i = 0, trying the four complementarity cases in turn.
-            pvVelocityConstraintPoint* cp1 = vc->points + 0;
-            pvVelocityConstraintPoint* cp2 = vc->points + 1;
-
-            pvVec2 a(cp1->normalImpulse, cp2->normalImpulse);
-            pvAssert(a.x >= 0.0f && a.y >= 0.0f);
-
-            pvVec2 dv1 = vB + pvCross(wB, cp1->rB) - vA - pvCross(wA, cp1->rA);
-            pvVec2 dv2 = vB + pvCross(wB, cp2->rB) - vA - pvCross(wA, cp2->rA);
-
-            float32 vn1 = pvDot(dv1, normal);
-            float32 vn2 = pvDot(dv2, normal);
-
-            pvVec2 b;
-            b.x = vn1 - cp1->velocityBias;
-            b.y = vn2 - cp2->velocityBias;
-
-            // Relative to the current accumulated impulses.
-            b -= pvMul(vc->K, a);
-
-            for (;;) {
-                // Case 1: both points push.
-                pvVec2 x = -pvMul(vc->normalMass, b);
-                if (x.x >= 0.0f && x.y >= 0.0f) {
-                    ApplyBlock(x, a, normal, cp1, cp2, mA, iA, mB, iB, &vA, &wA, &vB, &wB);
-                    break;
-                }
-
-                // Case 2: only point 1 pushes; point 2 separates.
-                x.x = -cp1->normalMass * b.x;
-                x.y = 0.0f;
-                vn2 = vc->K.ex.y * x.x + b.y;
-                if (x.x >= 0.0f && vn2 >= 0.0f) {
-                    ApplyBlock(x, a, normal, cp1, cp2, mA, iA, mB, iB, &vA, &wA, &vB, &wB);
-                    break;
-                }
-
-                // Case 3: only point 2 pushes; point 1 separates.
-                x.x = 0.0f;
-                x.y = -cp2->normalMass * b.y;
-                vn1 = vc->K.ey.x * x.y + b.x;
-                if (x.y >= 0.0f && vn1 >= 0.0f) {
-                    ApplyBlock(x, a, normal, cp1, cp2, mA, iA, mB, iB, &vA, &wA, &vB, &wB);
-                    break;
-                }
-
-                // Case 4: both separate.
-                x.x = 0.0f;
-                x.y = 0.0f;
-                vn1 = b.x;
-                vn2 = b.y;
-                if (vn1 >= 0.0f && vn2 >= 0.0f) {
-                    ApplyBlock(x, a, normal, cp1, cp2, mA, iA, mB, iB, &vA, &wA, &vB, &wB);
-                    break;
-                }
-
-                // No case holds (a degenerate matrix); leave the impulses as they are this iteration.
-                break;
-            }
+            PrepareBlock(&lane);
+            FinishBlock(&lane);
         }
-
-        m_velocities[indexA].v = vA;
-        m_velocities[indexA].w = wA;
-        m_velocities[indexB].v = vB;
-        m_velocities[indexB].w = wB;
+        StoreLane(lane, m_velocities);
     }
 }
 
