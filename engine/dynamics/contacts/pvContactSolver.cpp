@@ -682,160 +682,135 @@ void pvContactSolver::StoreImpulses() {
 
 // [SECTION] Position constraints
 
-// Two one-point position constraints that share no body a contact can change, corrected stage
-// by stage side by side; each does exactly the operations of the single-constraint path, and the
-// smallest separation is taken in the same order.
-void pvContactSolver::SolveOnePointPositionPair(const pvContactPositionConstraint* const pcs[2], float32 baumgarte,
-                                                bool impactBodiesOnlyA, int32 toiIndexA, int32 toiIndexB,
-                                                float32* minSeparation) {
-    pvVec2 cA[2], cB[2];
-    float32 aA[2], aB[2], mA[2], iA[2], mB[2], iB[2];
-    pvPositionSolverManifold psm[2];
-#pragma GCC unroll 2
-    for (int32 k = 0; k < 2; ++k) {
-        const pvContactPositionConstraint* pc = pcs[k];
-        int32 indexA = pc->indexA;
-        int32 indexB = pc->indexB;
-        mA[k] = pc->invMassA;
-        iA[k] = pc->invIA;
-        if (impactBodiesOnlyA && indexA != toiIndexA && indexA != toiIndexB) {
-            mA[k] = 0.0f;
-            iA[k] = 0.0f;
-        }
-        mB[k] = pc->invMassB;
-        iB[k] = pc->invIB;
+namespace {
 
-        cA[k] = m_positions[indexA].c;
-        aA[k] = m_positions[indexA].a;
-        cB[k] = m_positions[indexB].c;
-        aB[k] = m_positions[indexB].a;
+// The state of one position constraint while it is corrected; like the velocity lanes, two
+// independent constraints can be corrected point by point side by side, each doing exactly the
+// operations of the single path.
+struct pvPositionLane {
+    const pvContactPositionConstraint* pc;
+    pvVec2 cA, cB;
+    float32 aA, aB;
+    float32 mA, iA, mB, iB;
+    float32 separations[pv_maxManifoldPoints];
+};
 
-        pvTransform xfA, xfB;
-        xfA.q = RotationOf(m_rotations + indexA, aA[k], pc->centredA, cA[k]);
-        xfB.q = RotationOf(m_rotations + indexB, aB[k], pc->centredB, cB[k]);
-        xfA.p = cA[k] - pvMul(xfA.q, pc->localCenterA);
-        xfB.p = cB[k] - pvMul(xfB.q, pc->localCenterB);
-        psm[k].Initialize(pc, xfA, xfB, 0);
+PV_FORCE_INLINE void LoadPositionLane(pvPositionLane* l, const pvContactPositionConstraint* pc,
+                                      const pvPosition* positions, bool impactBodiesOnlyA, int32 toiIndexA,
+                                      int32 toiIndexB) {
+    l->pc = pc;
+    int32 indexA = pc->indexA;
+    int32 indexB = pc->indexB;
+    l->mA = pc->invMassA;
+    l->iA = pc->invIA;
+    if (impactBodiesOnlyA && indexA != toiIndexA && indexA != toiIndexB) {
+        l->mA = 0.0f;
+        l->iA = 0.0f;
     }
+    l->mB = pc->invMassB;
+    l->iB = pc->invIB;
 
-    *minSeparation = pvMin(*minSeparation, psm[0].separation);
-    *minSeparation = pvMin(*minSeparation, psm[1].separation);
-
-#pragma GCC unroll 2
-    for (int32 k = 0; k < 2; ++k) {
-        pvVec2 normal = psm[k].normal;
-        pvVec2 point = psm[k].point;
-        float32 separation = psm[k].separation;
-
-        pvVec2 rA = point - cA[k];
-        pvVec2 rB = point - cB[k];
-
-        float32 C = pvClamp(baumgarte * (separation + pv_linearSlop), -pv_maxLinearCorrection, 0.0f);
-
-        float32 rnA = pvCross(rA, normal);
-        float32 rnB = pvCross(rB, normal);
-        float32 K = mA[k] + mB[k] + iA[k] * rnA * rnA + iB[k] * rnB * rnB;
-
-        float32 impulse = K > 0.0f ? -C / K : 0.0f;
-
-        pvVec2 P = impulse * normal;
-
-        cA[k] -= mA[k] * P;
-        aA[k] -= iA[k] * pvCross(rA, P);
-
-        cB[k] += mB[k] * P;
-        aB[k] += iB[k] * pvCross(rB, P);
-    }
-
-#pragma GCC unroll 2
-    for (int32 k = 0; k < 2; ++k) {
-        const pvContactPositionConstraint* pc = pcs[k];
-        m_positions[pc->indexA].c = cA[k];
-        m_positions[pc->indexA].a = aA[k];
-        m_positions[pc->indexB].c = cB[k];
-        m_positions[pc->indexB].a = aB[k];
-    }
+    l->cA = positions[indexA].c;
+    l->aA = positions[indexA].a;
+    l->cB = positions[indexB].c;
+    l->aB = positions[indexB].a;
 }
+
+PV_FORCE_INLINE void StorePositionLane(const pvPositionLane& l, pvPosition* positions) {
+    positions[l.pc->indexA].c = l.cA;
+    positions[l.pc->indexA].a = l.aA;
+    positions[l.pc->indexB].c = l.cB;
+    positions[l.pc->indexB].a = l.aB;
+}
+
+// Non-linear Gauss-Seidel on point j: the transforms follow every point's correction.
+PV_FORCE_INLINE void CorrectPoint(pvPositionLane* l, int32 j, pvCachedRotation* rotations, float32 baumgarte) {
+    const pvContactPositionConstraint* pc = l->pc;
+
+    pvTransform xfA, xfB;
+    xfA.q = RotationOf(rotations + pc->indexA, l->aA, pc->centredA, l->cA);
+    xfB.q = RotationOf(rotations + pc->indexB, l->aB, pc->centredB, l->cB);
+    xfA.p = l->cA - pvMul(xfA.q, pc->localCenterA);
+    xfB.p = l->cB - pvMul(xfB.q, pc->localCenterB);
+
+    pvPositionSolverManifold psm;
+    psm.Initialize(pc, xfA, xfB, j);
+    pvVec2 normal = psm.normal;
+    pvVec2 point = psm.point;
+    float32 separation = psm.separation;
+    l->separations[j] = separation;
+
+    pvVec2 rA = point - l->cA;
+    pvVec2 rB = point - l->cB;
+
+    // Leave a slop of overlap so contacts persist, and limit the push per iteration.
+    float32 C = pvClamp(baumgarte * (separation + pv_linearSlop), -pv_maxLinearCorrection, 0.0f);
+
+    float32 rnA = pvCross(rA, normal);
+    float32 rnB = pvCross(rB, normal);
+    float32 K = l->mA + l->mB + l->iA * rnA * rnA + l->iB * rnB * rnB;
+
+    float32 impulse = K > 0.0f ? -C / K : 0.0f;
+
+    pvVec2 P = impulse * normal;
+
+    l->cA -= l->mA * P;
+    l->aA -= l->iA * pvCross(rA, P);
+
+    l->cB += l->mB * P;
+    l->aB += l->iB * pvCross(rB, P);
+}
+
+// The smallest separation so far, taken over the lane's points in order.
+PV_FORCE_INLINE float32 MinSeparation(float32 minSeparation, const pvPositionLane& l) {
+    for (int32 j = 0; j < l.pc->pointCount; ++j) {
+        minSeparation = pvMin(minSeparation, l.separations[j]);
+    }
+    return minSeparation;
+}
+
+}  // namespace
 
 float32 pvContactSolver::SolvePositions(float32 baumgarte, bool impactBodiesOnlyA, int32 toiIndexA,
                                        int32 toiIndexB) {
     float32 minSeparation = 0.0f;
 
     for (int32 i = 0; i < m_count; ++i) {
-        pvContactPositionConstraint* pc = m_positionConstraints + m_order[i];
+        const pvContactPositionConstraint* pc = m_positionConstraints + m_order[i];
 
-        if (m_independentOfNext[i] && pc->pointCount == 1) {
-            const pvContactPositionConstraint* next = m_positionConstraints + m_order[i + 1];
-            if (next->pointCount == 1) {
-                const pvContactPositionConstraint* const pair[2] = {pc, next};
-                SolveOnePointPositionPair(pair, baumgarte, impactBodiesOnlyA, toiIndexA, toiIndexB,
-                                          &minSeparation);
-                ++i;
-                continue;
+        if (m_independentOfNext[i]) {
+            // Two constraints without a common changing body, point by point side by side.
+            pvPositionLane lanes[2];
+            LoadPositionLane(lanes + 0, pc, m_positions, impactBodiesOnlyA, toiIndexA, toiIndexB);
+            LoadPositionLane(lanes + 1, m_positionConstraints + m_order[i + 1], m_positions, impactBodiesOnlyA,
+                             toiIndexA, toiIndexB);
+            int32 count0 = lanes[0].pc->pointCount;
+            int32 count1 = lanes[1].pc->pointCount;
+
+            CorrectPoint(lanes + 0, 0, m_rotations, baumgarte);
+            CorrectPoint(lanes + 1, 0, m_rotations, baumgarte);
+            if (count0 == 2) {
+                CorrectPoint(lanes + 0, 1, m_rotations, baumgarte);
             }
+            if (count1 == 2) {
+                CorrectPoint(lanes + 1, 1, m_rotations, baumgarte);
+            }
+
+            minSeparation = MinSeparation(minSeparation, lanes[0]);
+            minSeparation = MinSeparation(minSeparation, lanes[1]);
+            StorePositionLane(lanes[0], m_positions);
+            StorePositionLane(lanes[1], m_positions);
+            ++i;
+            continue;
         }
 
-        int32 indexA = pc->indexA;
-        int32 indexB = pc->indexB;
-        pvVec2 localCenterA = pc->localCenterA;
-        pvVec2 localCenterB = pc->localCenterB;
-        int32 pointCount = pc->pointCount;
-
-        float32 mA = pc->invMassA;
-        float32 iA = pc->invIA;
-        if (impactBodiesOnlyA && indexA != toiIndexA && indexA != toiIndexB) {
-            mA = 0.0f;
-            iA = 0.0f;
+        pvPositionLane lane;
+        LoadPositionLane(&lane, pc, m_positions, impactBodiesOnlyA, toiIndexA, toiIndexB);
+        for (int32 j = 0; j < pc->pointCount; ++j) {
+            CorrectPoint(&lane, j, m_rotations, baumgarte);
         }
-        float32 mB = pc->invMassB;
-        float32 iB = pc->invIB;
-
-        pvVec2 cA = m_positions[indexA].c;
-        float32 aA = m_positions[indexA].a;
-        pvVec2 cB = m_positions[indexB].c;
-        float32 aB = m_positions[indexB].a;
-
-        // Non-linear Gauss-Seidel: the transforms follow every point's correction.
-        for (int32 j = 0; j < pointCount; ++j) {
-            pvTransform xfA, xfB;
-            xfA.q = RotationOf(m_rotations + indexA, aA, pc->centredA, cA);
-            xfB.q = RotationOf(m_rotations + indexB, aB, pc->centredB, cB);
-            xfA.p = cA - pvMul(xfA.q, localCenterA);
-            xfB.p = cB - pvMul(xfB.q, localCenterB);
-
-            pvPositionSolverManifold psm;
-            psm.Initialize(pc, xfA, xfB, j);
-            pvVec2 normal = psm.normal;
-            pvVec2 point = psm.point;
-            float32 separation = psm.separation;
-
-            pvVec2 rA = point - cA;
-            pvVec2 rB = point - cB;
-
-            minSeparation = pvMin(minSeparation, separation);
-
-            // Leave a slop of overlap so contacts persist, and limit the push per iteration.
-            float32 C = pvClamp(baumgarte * (separation + pv_linearSlop), -pv_maxLinearCorrection, 0.0f);
-
-            float32 rnA = pvCross(rA, normal);
-            float32 rnB = pvCross(rB, normal);
-            float32 K = mA + mB + iA * rnA * rnA + iB * rnB * rnB;
-
-            float32 impulse = K > 0.0f ? -C / K : 0.0f;
-
-            pvVec2 P = impulse * normal;
-
-            cA -= mA * P;
-            aA -= iA * pvCross(rA, P);
-
-            cB += mB * P;
-            aB += iB * pvCross(rB, P);
-        }
-
-        m_positions[indexA].c = cA;
-        m_positions[indexA].a = aA;
-        m_positions[indexB].c = cB;
-        m_positions[indexB].a = aB;
+        minSeparation = MinSeparation(minSeparation, lane);
+        StorePositionLane(lane, m_positions);
     }
 
     return minSeparation;

@@ -106,11 +106,6 @@ class pvContactSolver {
     /// impactBodiesOnlyA, body A of a constraint moves only when it is toiIndexA or toiIndexB.
     float32 SolvePositions(float32 baumgarte, bool impactBodiesOnlyA, int32 toiIndexA, int32 toiIndexB);
 
-    /// Corrects two neighbouring one-point constraints that share no changing body, side by side.
-    void SolveOnePointPositionPair(const pvContactPositionConstraint* const pcs[2], float32 baumgarte,
-                                   bool impactBodiesOnlyA, int32 toiIndexA, int32 toiIndexB,
-                                   float32* minSeparation);
-
     /// Chooses the solving order (m_order) so that neighbouring constraints rarely share a body,
     /// keeping every body's sequence of constraints in island order.
     void OrderConstraints();
