@@ -5,6 +5,7 @@
 #define PV_BROAD_PHASE_H
 
 #include <algorithm>
+#include <cstdint>
 
 #include "collision/pvDynamicTree.h"
 
@@ -35,7 +36,7 @@ public:
     /// An empty broad-phase with move and pair buffers of 16 entries each.
     pvBroadPhase();
 
-    /// Frees both buffers and the tree.
+    /// Frees its buffers and the tree.
     ~pvBroadPhase();
 
     pvBroadPhase(const pvBroadPhase&) = delete;
@@ -97,27 +98,46 @@ public:
     float32 GetTreeQuality() const { return m_tree.GetAreaRatio(); }
 
 private:
-    friend class pvDynamicTree;
-
     void BufferMove(int32 proxyId);
     void UnBufferMove(int32 proxyId);
 
-    /// Collects the pair (proxyId, m_queryProxyId) while UpdatePairs queries the tree.
-    bool QueryCallback(int32 proxyId);
+    /// Clears m_symmetricQueries for good when the proxy's fat box has a NaN bound.
+    void CheckFatAABB(int32 proxyId);
+
+    /// Sorts the collected pair keys in ascending order.
+    void SortPairs();
+
+    /// Collects the pairs of a buffered proxy with every proxy whose fat box overlaps its own.
+    void QueryPairs(int32 queryProxyId);
 
     pvDynamicTree m_tree;
 
     int32 m_proxyCount;
 
+    /// Each buffered proxy once, in buffering order; holes (e_nullProxy) are skipped.
     int32* m_moveBuffer;
     int32 m_moveCapacity;
     int32 m_moveCount;
 
-    pvPair* m_pairBuffer;
+    /// One byte per proxy id: 1 while the proxy is in the move buffer.
+    uint8* m_moved;
+    int32 m_movedCapacity;
+
+    /// True while no fat box with a NaN bound has entered the tree. Then every node's box holds
+    /// its leaves' boxes, so two proxies' queries find each other or neither, and a pair of two
+    /// buffered proxies needs to be collected by one of the two queries only. A NaN bound can
+    /// get lost in a union, so after one the pairs are collected from both queries.
+    bool m_symmetricQueries;
+
+    /// The pairs found by the queries, each as (proxyIdA << 32 | proxyIdB) with proxyIdA < proxyIdB,
+    /// so that the ascending order of the keys is the order of the pairs.
+    std::uint64_t* m_pairBuffer;
     int32 m_pairCapacity;
     int32 m_pairCount;
 
-    int32 m_queryProxyId;
+    /// Second buffer of the pair sort; null until a sort needs it.
+    std::uint64_t* m_pairScratch;
+    int32 m_pairScratchCapacity;
 };
 
 template <typename T>
@@ -126,37 +146,33 @@ void pvBroadPhase::UpdatePairs(T* callback) {
 
     // Query the tree with the fat box of every buffered proxy.
     for (int32 i = 0; i < m_moveCount; ++i) {
-        m_queryProxyId = m_moveBuffer[i];
-        if (m_queryProxyId == e_nullProxy) {
-            continue;
+        if (m_moveBuffer[i] != e_nullProxy) {
+            QueryPairs(m_moveBuffer[i]);
         }
-
-        // The tree does not change during the query, so the reference stays valid.
-        const pvAABB& fatAABB = m_tree.GetFatAABB(m_queryProxyId);
-        m_tree.Query(this, fatAABB);
     }
 
+    // The callback may buffer proxies for the next update.
+    for (int32 i = 0; i < m_moveCount; ++i) {
+        if (m_moveBuffer[i] != e_nullProxy) {
+            m_moved[m_moveBuffer[i]] = 0;
+        }
+    }
     m_moveCount = 0;
 
-    // A pair whose proxies both moved was found twice: sorting brings equal pairs
-    // together so that each is reported once.
-    std::sort(m_pairBuffer, m_pairBuffer + m_pairCount,
-              [](const pvPair& pair1, const pvPair& pair2) { return pvPairLessThan(pair1, pair2); });
+    SortPairs();
 
+    // Each pair was collected once; equal neighbours are still skipped so that the report
+    // cannot repeat a pair whatever the queries found.
     int32 i = 0;
     while (i < m_pairCount) {
-        const pvPair primaryPair = m_pairBuffer[i];
-        void* userDataA = m_tree.GetUserData(primaryPair.proxyIdA);
-        void* userDataB = m_tree.GetUserData(primaryPair.proxyIdB);
+        const std::uint64_t primaryPair = m_pairBuffer[i];
+        void* userDataA = m_tree.GetUserData(static_cast<int32>(primaryPair >> 32));
+        void* userDataB = m_tree.GetUserData(static_cast<int32>(primaryPair & 0xffffffffu));
 
         callback->AddPair(userDataA, userDataB);
         ++i;
 
-        while (i < m_pairCount) {
-            const pvPair& pair = m_pairBuffer[i];
-            if (pair.proxyIdA != primaryPair.proxyIdA || pair.proxyIdB != primaryPair.proxyIdB) {
-                break;
-            }
+        while (i < m_pairCount && m_pairBuffer[i] == primaryPair) {
             ++i;
         }
     }

@@ -117,6 +117,9 @@ public:
     void RebuildBottomUp();
 
 private:
+    // The broad-phase walks the nodes directly for its pair search.
+    friend class pvBroadPhase;
+
     int32 AllocateNode();
     void FreeNode(int32 nodeId);
 

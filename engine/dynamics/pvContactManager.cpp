@@ -3,11 +3,35 @@
 #include "dynamics/pvContactManager.h"
 
 #include <cstring>
+#include <new>
 
+#include "collision/pvProxyPairSet.h"
 #include "dynamics/contacts/pvContact.h"
 #include "dynamics/pvBody.h"
 #include "dynamics/pvFixture.h"
 #include "dynamics/pvWorldCallbacks.h"
+
+namespace {
+
+// A hint that the memory will be read soon; it never changes what the program computes.
+inline void pvPrefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+// The whole record of a contact of the usual kinds.
+inline void PrefetchContact(const pvContact* c) {
+    const char* p = reinterpret_cast<const char*>(c);
+    for (size_t offset = 0; offset < sizeof(pvContact); offset += 64) {
+        pvPrefetch(p + offset);
+    }
+    pvPrefetch(p + sizeof(pvContact) - 1);
+}
+
+}  // namespace
 
 pvContactManager::pvContactManager() {
     m_contactList = nullptr;
@@ -20,26 +44,39 @@ pvContactManager::pvContactManager() {
     m_toiCandidateCount = 0;
     m_toiCandidateCapacity = 0;
     m_toiCandidatesHead = nullptr;
+
+    m_pairSet = new (pvAlloc(static_cast<int32>(sizeof(pvProxyPairSet)))) pvProxyPairSet;
+
+    m_newPairs = nullptr;
+    m_newPairCount = 0;
+    m_newPairCapacity = 0;
 }
 
 pvContactManager::~pvContactManager() {
     pvFree(m_toiCandidates);
+    m_pairSet->~pvProxyPairSet();
+    pvFree(m_pairSet);
+    pvFree(m_newPairs);
+}
+
+bool pvContactManager::HasContact(int32 proxyIdA, int32 proxyIdB) const {
+    return m_pairSet->Contains(pvProxyPairSet::Key(proxyIdA, proxyIdB));
 }
 
 bool pvContactManager::IsTOICandidate(const pvContact* c) {
     if (c->m_flags & pvContact::toiFlag) {
         return true;
     }
-    const pvFixture* fA = c->m_fixtureA;
-    const pvFixture* fB = c->m_fixtureB;
-    if (fA->IsSensor() || fB->IsSensor()) {
-        return false;
-    }
-    const pvBody* bA = fA->GetBody();
-    const pvBody* bB = fB->GetBody();
+    // The bodies are asked first: they are at hand through the contact's edges, and most
+    // contacts (two plain dynamic bodies) are settled without reading the fixtures.
+    const pvBody* bA = c->m_nodeB.other;
+    const pvBody* bB = c->m_nodeA.other;
     bool collideA = bA->IsBullet() || bA->GetType() != pv_dynamicBody;
     bool collideB = bB->IsBullet() || bB->GetType() != pv_dynamicBody;
-    return collideA || collideB;
+    if (collideA == false && collideB == false) {
+        return false;
+    }
+    return c->m_fixtureA->IsSensor() == false && c->m_fixtureB->IsSensor() == false;
 }
 
 void pvContactManager::PushTOICandidate(pvContact* c) {
@@ -101,6 +138,10 @@ void pvContactManager::Destroy(pvContact* c) {
         bodyB->m_contactList = c->m_nodeB.next;
     }
 
+    bool erased = m_pairSet->Erase(pvProxyPairSet::Key(c->m_proxyIdA, c->m_proxyIdB));
+    pvAssert(erased);
+    (void)erased;
+
     pvContact::Destroy(c, m_allocator);
     --m_contactCount;
 }
@@ -110,20 +151,24 @@ void pvContactManager::Collide(bool forgetImpacts) {
 
     pvContact* c = m_contactList;
     while (c) {
+        if (c->m_next != nullptr) {
+            PrefetchContact(c->m_next);
+        }
+
         if (forgetImpacts) {
             c->m_flags &= ~pvContact::toiFlag;
             c->m_toiCount = 0;
             c->m_toi = 1.0f;
         }
 
-        pvFixture* fixtureA = c->GetFixtureA();
-        pvFixture* fixtureB = c->GetFixtureB();
-        int32 indexA = c->GetChildIndexA();
-        int32 indexB = c->GetChildIndexB();
-        pvBody* bodyA = fixtureA->GetBody();
-        pvBody* bodyB = fixtureB->GetBody();
+        // Each edge names the body at its other end, so the bodies come without the fixtures.
+        pvBody* bodyA = c->m_nodeB.other;
+        pvBody* bodyB = c->m_nodeA.other;
+        pvAssert(bodyA == c->GetFixtureA()->GetBody() && bodyB == c->GetFixtureB()->GetBody());
 
         if (c->m_flags & pvContact::filterFlag) {
+            pvFixture* fixtureA = c->GetFixtureA();
+            pvFixture* fixtureB = c->GetFixtureB();
             if (bodyB->ShouldCollide(bodyA) == false) {
                 pvContact* cNuke = c;
                 c = cNuke->GetNext();
@@ -153,9 +198,9 @@ void pvContactManager::Collide(bool forgetImpacts) {
             continue;
         }
 
-        int32 proxyIdA = fixtureA->m_proxies[indexA].proxyId;
-        int32 proxyIdB = fixtureB->m_proxies[indexB].proxyId;
-        bool overlap = m_broadPhase.TestOverlap(proxyIdA, proxyIdB);
+        pvAssert(c->m_proxyIdA == c->GetFixtureA()->m_proxies[c->m_indexA].proxyId);
+        pvAssert(c->m_proxyIdB == c->GetFixtureB()->m_proxies[c->m_indexB].proxyId);
+        bool overlap = m_broadPhase.TestOverlap(c->m_proxyIdA, c->m_proxyIdB);
 
         if (overlap == false) {
             pvContact* cNuke = c;
@@ -180,12 +225,81 @@ void pvContactManager::Collide(bool forgetImpacts) {
     m_toiCandidatesHead = m_contactList;
 }
 
-void pvContactManager::FindNewContacts() { m_broadPhase.UpdatePairs(this); }
+// Takes the broad-phase's pairs in their order, so that the lookups can be asked for ahead.
+struct pvContactManager::PairCollector {
+    pvContactManager* manager;
+
+    void AddPair(void* proxyUserDataA, void* proxyUserDataB) {
+        manager->BufferNewPair(static_cast<pvFixtureProxy*>(proxyUserDataA),
+                               static_cast<pvFixtureProxy*>(proxyUserDataB));
+    }
+};
+
+void pvContactManager::BufferNewPair(pvFixtureProxy* proxyA, pvFixtureProxy* proxyB) {
+    if (m_newPairCount == m_newPairCapacity) {
+        int32 capacity = m_newPairCapacity > 0 ? 2 * m_newPairCapacity : 128;
+        pvFixtureProxy** pairs =
+            static_cast<pvFixtureProxy**>(pvAlloc(2 * capacity * static_cast<int32>(sizeof(pvFixtureProxy*))));
+        if (m_newPairCount > 0) {
+            std::memcpy(pairs, m_newPairs, static_cast<size_t>(2 * m_newPairCount) * sizeof(pvFixtureProxy*));
+        }
+        pvFree(m_newPairs);
+        m_newPairs = pairs;
+        m_newPairCapacity = capacity;
+    }
+    m_newPairs[2 * m_newPairCount] = proxyA;
+    m_newPairs[2 * m_newPairCount + 1] = proxyB;
+    ++m_newPairCount;
+}
+
+namespace {
+
+// How many pairs ahead FindNewContacts asks for the memory of the existence lookup.
+const int32 kPairLookahead = 8;
+
+}  // namespace
+
+void pvContactManager::FindNewContacts() {
+    // The same calls in the same order as with AddPair as the broad-phase's callback. Only the
+    // moment of the existence lookups changes, and their outcome cannot: every reported pair is
+    // distinct, so a contact made for one pair does not answer the lookup of another.
+    m_newPairCount = 0;
+    PairCollector collector = {this};
+    m_broadPhase.UpdatePairs(&collector);
+
+    pvFixtureProxy** pairs = m_newPairs;
+    const int32 count = m_newPairCount;
+    for (int32 i = 0; i < count && i < kPairLookahead; ++i) {
+        m_pairSet->Prefetch(pvProxyPairSet::Key(pairs[2 * i]->proxyId, pairs[2 * i + 1]->proxyId));
+    }
+    for (int32 i = 0; i < count; ++i) {
+        if (i + kPairLookahead < count) {
+            int32 j = i + kPairLookahead;
+            m_pairSet->Prefetch(pvProxyPairSet::Key(pairs[2 * j]->proxyId, pairs[2 * j + 1]->proxyId));
+        }
+        pvFixtureProxy* proxyA = pairs[2 * i];
+        pvFixtureProxy* proxyB = pairs[2 * i + 1];
+        const std::uint64_t key = pvProxyPairSet::Key(proxyA->proxyId, proxyB->proxyId);
+        if (m_pairSet->Contains(key) == false) {
+            AddNewPair(proxyA, proxyB, key);
+        }
+    }
+}
 
 void pvContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB) {
     pvFixtureProxy* proxyA = static_cast<pvFixtureProxy*>(proxyUserDataA);
     pvFixtureProxy* proxyB = static_cast<pvFixtureProxy*>(proxyUserDataB);
 
+    // Most reported pairs already have a contact, and the proxy ids alone tell. The lookup comes
+    // before the one-body test, which it cannot contradict: no contact joins fixtures of one body.
+    const std::uint64_t key = pvProxyPairSet::Key(proxyA->proxyId, proxyB->proxyId);
+    if (m_pairSet->Contains(key)) {
+        return;
+    }
+    AddNewPair(proxyA, proxyB, key);
+}
+
+void pvContactManager::AddNewPair(pvFixtureProxy* proxyA, pvFixtureProxy* proxyB, std::uint64_t key) {
     pvFixture* fixtureA = proxyA->fixture;
     pvFixture* fixtureB = proxyB->fixture;
 
@@ -198,30 +312,6 @@ void pvContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB) {
     // Fixtures of one body never touch each other.
     if (bodyA == bodyB) {
         return;
-    }
-
-    // The pair may already have a contact; it can be stored in either fixture order. Such a
-    // contact is in the lists of both bodies, so the two lists are walked side by side and the
-    // search ends with the shorter one: a body touching many others costs no more than its partner.
-    auto isPair = [&](const pvContact* contact) {
-        pvFixture* fA = contact->m_fixtureA;
-        pvFixture* fB = contact->m_fixtureB;
-        int32 iA = contact->m_indexA;
-        int32 iB = contact->m_indexB;
-        return (fA == fixtureA && fB == fixtureB && iA == indexA && iB == indexB) ||
-               (fA == fixtureB && fB == fixtureA && iA == indexB && iB == indexA);
-    };
-    pvContactEdge* edgeA = bodyA->m_contactList;
-    pvContactEdge* edgeB = bodyB->m_contactList;
-    while (edgeA != nullptr && edgeB != nullptr) {
-        if (edgeB->other == bodyA && isPair(edgeB->contact)) {
-            return;
-        }
-        if (edgeA->other == bodyB && isPair(edgeA->contact)) {
-            return;
-        }
-        edgeA = edgeA->next;
-        edgeB = edgeB->next;
     }
 
     // Neither dynamic, or a joint between them forbids it.
@@ -238,7 +328,16 @@ void pvContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB) {
         return;
     }
 
-    // The kind may have swapped the fixtures.
+    // The kind may have swapped the fixtures; the proxy ids follow them.
+    if (c->GetFixtureA() == fixtureA) {
+        c->m_proxyIdA = proxyA->proxyId;
+        c->m_proxyIdB = proxyB->proxyId;
+    } else {
+        c->m_proxyIdA = proxyB->proxyId;
+        c->m_proxyIdB = proxyA->proxyId;
+    }
+    m_pairSet->Insert(key);
+
     fixtureA = c->GetFixtureA();
     fixtureB = c->GetFixtureB();
     bodyA = fixtureA->GetBody();

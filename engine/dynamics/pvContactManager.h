@@ -4,12 +4,16 @@
 #ifndef PV_CONTACT_MANAGER_H
 #define PV_CONTACT_MANAGER_H
 
+#include <cstdint>
+
 #include "collision/pvBroadPhase.h"
 
 class pvBlockAllocator;
 class pvContact;
 class pvContactFilter;
 class pvContactListener;
+class pvProxyPairSet;
+struct pvFixtureProxy;
 
 /// Broad-phase, contact list, contact filter and contact listener of one world.
 class pvContactManager {
@@ -17,7 +21,7 @@ class pvContactManager {
     /// Empty contact list, the default filter and the default listener; no allocator yet.
     pvContactManager();
 
-    /// Frees the candidate buffer of the continuous pass.
+    /// Frees the candidate buffer of the continuous pass and the set of paired proxies.
     ~pvContactManager();
 
     pvContactManager(const pvContactManager&) = delete;
@@ -27,7 +31,8 @@ class pvContactManager {
     /// pair already has one, lies on one body, or is rejected by the body pair or the filter.
     void AddPair(void* proxyUserDataA, void* proxyUserDataB);
 
-    /// Reports the pairs of the proxies that moved since the last search to AddPair.
+    /// Treats the pairs of the proxies that moved since the last search as AddPair would, one by
+    /// one in the broad-phase's order.
     void FindNewContacts();
 
     /// Reports EndContact if the contact was touching, unlinks it and releases it.
@@ -47,6 +52,9 @@ class pvContactManager {
     /// Appends a contact to the candidates, growing their buffer when it is full.
     void PushTOICandidate(pvContact* c);
 
+    /// True when a contact of the list joins the two broad-phase proxies (in either order).
+    bool HasContact(int32 proxyIdA, int32 proxyIdB) const;
+
     pvBroadPhase m_broadPhase;
     pvContact* m_contactList;
     int32 m_contactCount;
@@ -61,6 +69,25 @@ class pvContactManager {
     int32 m_toiCandidateCapacity;
     /// The list head when the candidates were chosen: contacts in front of it came later.
     pvContact* m_toiCandidatesHead;
+
+  private:
+    struct PairCollector;
+
+    /// AddPair's work for a pair that has no contact yet; key is the pair's key in m_pairSet.
+    void AddNewPair(pvFixtureProxy* proxyA, pvFixtureProxy* proxyB, std::uint64_t key);
+
+    /// Appends a pair reported by the broad-phase to m_newPairs.
+    void BufferNewPair(pvFixtureProxy* proxyA, pvFixtureProxy* proxyB);
+
+    /// The proxy pair of every contact of the list, so that AddPair finds an existing contact
+    /// without walking the bodies' contact lists. A contact lives only while both of its proxies
+    /// do, so a proxy id stands for one fixture child for the contact's whole life.
+    pvProxyPairSet* m_pairSet;
+
+    /// The pairs of one FindNewContacts, two fixture proxies each; the buffer is kept between calls.
+    pvFixtureProxy** m_newPairs;
+    int32 m_newPairCount;     ///< pairs
+    int32 m_newPairCapacity;  ///< pairs
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <map>
 #include <set>
@@ -318,5 +319,136 @@ TEST(BroadPhaseProperty, UpdatesMatchBruteForce) {
             ASSERT_EQ(broadPhase.GetProxyCount(), static_cast<int32>(real.size()));
         }
         EXPECT_GT(reported, 0u);
+    }
+}
+
+// The callback may buffer proxies while the update reports; they are queried at the next
+// update, also when they were in the buffer being reported.
+TEST_F(BroadPhaseTest, ProxyTouchedByTheCallbackIsQueriedAtTheNextUpdate) {
+    int32 a = Create(Box(0.0f, 0.0f, 1.0f, 1.0f));
+    int32 b = Create(Box(0.5f, 0.0f, 1.5f, 1.0f));
+
+    struct Toucher {
+        pvBroadPhase* broadPhase;
+        int32 proxy;
+        std::vector<IdPair> pairs;
+        void AddPair(void* userDataA, void* userDataB) {
+            pairs.push_back(
+                IdPair(static_cast<Thing*>(userDataA)->proxyId, static_cast<Thing*>(userDataB)->proxyId));
+            broadPhase->TouchProxy(proxy);
+        }
+    } toucher = {&broadPhase, a, {}};
+
+    broadPhase.UpdatePairs(&toucher);
+    EXPECT_EQ(toucher.pairs, std::vector<IdPair>{IdPair(a, b)});
+    EXPECT_EQ(Update(), std::vector<IdPair>{IdPair(a, b)});
+    EXPECT_TRUE(Update().empty());
+}
+
+// An update reports exactly the pairs that querying the tree (the public Query) with the fat
+// box of each buffered proxy finds, once each and in ascending order, however the proxies were
+// buffered: created, moved out of their fat boxes, touched (sometimes twice), destroyed and
+// re-created with a reused id. The cases add boxes with a NaN bound (which the tree's unions
+// can lose, so that two proxies need not find each other) and ids past 16 bits.
+TEST(BroadPhaseProperty, UpdatesMatchTheUnionOfTreeQueries) {
+    struct Case {
+        const char* name;
+        uint32_t seed;
+        int proxies;
+        int rounds;
+        float extent;
+        int nanEvery;  // every n-th new box gets a NaN bound; 0 for none
+    } cases[] = {
+        {"dense", 91u, 400, 25, 15.0f, 0},
+        {"NaN bounds", 92u, 300, 25, 15.0f, 7},
+        {"ids past 16 bits", 93u, 36000, 2, 900.0f, 0},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxoracle::Rng rng(c.seed);
+        pvBroadPhase broadPhase;
+        std::deque<Thing> things;
+        std::map<int32, pvAABB> real;
+        std::map<int32, pvAABB> fat;
+        std::set<int32> buffered;
+        int made = 0;
+
+        auto create = [&]() {
+            things.emplace_back();
+            Thing* thing = &things.back();
+            pvAABB box = boxoracle::RandomBox(rng, c.extent, 0.3f, 3.0f);
+            if (c.nanEvery > 0 && ++made % c.nanEvery == 0) {
+                (rng.Below(2) ? box.lowerBound.x : box.upperBound.y) = std::nanf("");
+            }
+            thing->proxyId = broadPhase.CreateProxy(box, thing);
+            real[thing->proxyId] = box;
+            fat[thing->proxyId] = broadPhase.GetFatAABB(thing->proxyId);
+            buffered.insert(thing->proxyId);
+        };
+        auto pick = [&]() {
+            auto it = real.begin();
+            std::advance(it, rng.Below(static_cast<int>(real.size())));
+            return it->first;
+        };
+
+        for (int i = 0; i < c.proxies; ++i) {
+            create();
+        }
+
+        for (int round = 0; round < c.rounds; ++round) {
+            // The first round reports what creation buffered.
+            if (round > 0) {
+                for (int m = 0; m < c.proxies / 8; ++m) {
+                    int32 id = pick();
+                    float reach = rng.Uniform(0.0f, 1.0f) < 0.3f ? 3.0f : 0.05f;
+                    pvVec2 d(rng.Uniform(-reach, reach), rng.Uniform(-reach, reach));
+                    real[id] = boxoracle::Shift(real[id], d);
+                    if (!boxoracle::Inside(real[id], fat[id])) {
+                        buffered.insert(id);
+                    }
+                    broadPhase.MoveProxy(id, real[id], d);
+                    fat[id] = broadPhase.GetFatAABB(id);
+                }
+                for (int t = 0; t < 4; ++t) {
+                    int32 id = pick();
+                    broadPhase.TouchProxy(id);
+                    if (t == 0) {
+                        broadPhase.TouchProxy(id);
+                    }
+                    buffered.insert(id);
+                }
+                for (int k = 0; k < 3; ++k) {
+                    int32 id = pick();
+                    broadPhase.DestroyProxy(id);
+                    real.erase(id);
+                    fat.erase(id);
+                    buffered.erase(id);
+                    create();
+                }
+            }
+
+            std::set<IdPair> found;
+            for (int32 q : buffered) {
+                IdQuery query;
+                broadPhase.Query(&query, broadPhase.GetFatAABB(q));
+                for (int32 p : query.ids) {
+                    if (p != q) {
+                        found.insert(IdPair(std::min(p, q), std::max(p, q)));
+                    }
+                }
+            }
+            std::vector<IdPair> expected(found.begin(), found.end());
+
+            PairLog log;
+            broadPhase.UpdatePairs(&log);
+            buffered.clear();
+            ASSERT_EQ(log.pairs, expected) << "round " << round;
+            ASSERT_FALSE(expected.empty()) << "round " << round;
+        }
+
+        if (c.proxies > 0x10000 / 2) {
+            EXPECT_GT(real.rbegin()->first, 0xffff);
+        }
     }
 }

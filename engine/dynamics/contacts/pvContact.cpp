@@ -104,6 +104,10 @@ pvContact::pvContact(pvFixture* fixtureA, int32 indexA, pvFixture* fixtureB, int
     m_indexA = indexA;
     m_indexB = indexB;
 
+    // The contact manager sets them once the kind has settled the fixture order.
+    m_proxyIdA = -1;
+    m_proxyIdB = -1;
+
     // Only the point count matters; the rest is zeroed so that the first update copies defined values.
     m_manifold = pvManifold();
     m_manifold.pointCount = 0;

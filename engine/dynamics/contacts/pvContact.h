@@ -137,6 +137,10 @@ class pvContact {
 
     uint32 m_flags;
 
+    /// The broad-phase proxies of the two fixture children, fixed for the contact's life.
+    int32 m_proxyIdA;
+    int32 m_proxyIdB;
+
     // The world's contact list, newest first.
     pvContact* m_prev;
     pvContact* m_next;
