@@ -147,6 +147,8 @@ void pvContactManager::Destroy(pvContact* c) {
 }
 
 void pvContactManager::Collide(bool forgetImpacts) {
+    // The default listener does nothing: calling it would only cost the calls.
+    pvContactListener* listener = m_contactListener == &pv_defaultListener ? nullptr : m_contactListener;
     m_toiCandidateCount = 0;
 
     pvContact* c = m_contactList;
@@ -209,7 +211,7 @@ void pvContactManager::Collide(bool forgetImpacts) {
             continue;
         }
 
-        c->Update(m_contactListener);
+        c->Update(listener);
         if (IsTOICandidate(c)) {
             PushTOICandidate(c);
         }

@@ -342,7 +342,8 @@ void pvIsland::SolveTOI(const pvTimeStep& subStep, int32 toiIndexA, int32 toiInd
 }
 
 void pvIsland::Report(const pvContactVelocityConstraint* constraints) {
-    if (m_listener == nullptr) {
+    // The default listener does nothing: its calls are skipped.
+    if (m_listener == nullptr || m_listener == &pv_defaultListener) {
         return;
     }
 
