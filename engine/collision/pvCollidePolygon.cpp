@@ -2,6 +2,7 @@
 // reference face with hysteresis, and clipping of the incident edge.
 #include "collision/pvCollision.h"
 
+#include "collision/pvClipSegment.h"
 #include "collision/pvPolygonSeparation.h"
 #include "collision/shapes/pvPolygonShape.h"
 
@@ -256,35 +257,6 @@ PV_FORCE_INLINE void pvPolygonFaceSeparationsSse2(float32 separations[pv_maxPoly
 }
 #endif
 
-// pvClipSegmentToLine, operation for operation, compiled here so that the two clips of
-// every touching pair inline into pvCollidePolygons.
-PV_FORCE_INLINE int32 pvClipToSide(pvClipVertex vOut[2], const pvClipVertex vIn[2], const pvVec2& normal,
-                                   float32 offset, int32 vertexIndexA) {
-    int32 count = 0;
-
-    float32 distance0 = pvDot(normal, vIn[0].v) - offset;
-    float32 distance1 = pvDot(normal, vIn[1].v) - offset;
-
-    if (distance0 <= 0.0f) {
-        vOut[count++] = vIn[0];
-    }
-    if (distance1 <= 0.0f) {
-        vOut[count++] = vIn[1];
-    }
-
-    if (distance0 * distance1 < 0.0f) {
-        float32 interp = distance0 / (distance0 - distance1);
-        vOut[count].v = vIn[0].v + interp * (vIn[1].v - vIn[0].v);
-        vOut[count].id.cf.indexA = uint8(vertexIndexA);
-        vOut[count].id.cf.indexB = vIn[0].id.cf.indexB;
-        vOut[count].id.cf.typeA = pvContactFeature::e_vertex;
-        vOut[count].id.cf.typeB = pvContactFeature::e_face;
-        ++count;
-    }
-
-    return count;
-}
-
 // The edge of poly2 most anti-parallel to poly1's reference face, as a world segment.
 void pvFindIncidentEdge(pvClipVertex c[2], const pvPolygonShape* poly1, const pvTransform& xf1, int32 edge1,
                         const pvPolygonShape* poly2, const pvTransform& xf2) {
@@ -456,12 +428,12 @@ void pvCollidePolygons(pvManifold* manifold, const pvPolygonShape* polyA, const 
     pvClipVertex clipPoints1[2];
     pvClipVertex clipPoints2[2];
 
-    int32 np = pvClipToSide(clipPoints1, incidentEdge, -tangent, sideOffset1, iv1);
+    int32 np = pvClipSegmentToLineInline(clipPoints1, incidentEdge, -tangent, sideOffset1, iv1);
     if (np < 2) {
         return;
     }
 
-    np = pvClipToSide(clipPoints2, clipPoints1, tangent, sideOffset2, iv2);
+    np = pvClipSegmentToLineInline(clipPoints2, clipPoints1, tangent, sideOffset2, iv2);
     if (np < 2) {
         return;
     }

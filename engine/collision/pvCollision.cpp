@@ -1,6 +1,7 @@
 // World manifolds, point states, the segment clipper and the shape overlap test.
 #include "collision/pvCollision.h"
 
+#include "collision/pvClipSegment.h"
 #include "collision/pvDistance.h"
 #include "collision/shapes/pvShape.h"
 
@@ -87,31 +88,7 @@ void pvGetPointStates(pvPointState state1[pv_maxManifoldPoints], pvPointState st
 
 int32 pvClipSegmentToLine(pvClipVertex vOut[2], const pvClipVertex vIn[2], const pvVec2& normal, float32 offset,
                           int32 vertexIndexA) {
-    int32 count = 0;
-
-    float32 distance0 = pvDot(normal, vIn[0].v) - offset;
-    float32 distance1 = pvDot(normal, vIn[1].v) - offset;
-
-    if (distance0 <= 0.0f) {
-        vOut[count++] = vIn[0];
-    }
-    if (distance1 <= 0.0f) {
-        vOut[count++] = vIn[1];
-    }
-
-    // The points lie on opposite sides: add the crossing, which is a new feature
-    // (vertex of the clipping face against the incident face).
-    if (distance0 * distance1 < 0.0f) {
-        float32 interp = distance0 / (distance0 - distance1);
-        vOut[count].v = vIn[0].v + interp * (vIn[1].v - vIn[0].v);
-        vOut[count].id.cf.indexA = uint8(vertexIndexA);
-        vOut[count].id.cf.indexB = vIn[0].id.cf.indexB;
-        vOut[count].id.cf.typeA = pvContactFeature::e_vertex;
-        vOut[count].id.cf.typeB = pvContactFeature::e_face;
-        ++count;
-    }
-
-    return count;
+    return pvClipSegmentToLineInline(vOut, vIn, normal, offset, vertexIndexA);
 }
 
 bool pvTestOverlap(const pvShape* shapeA, int32 indexA, const pvShape* shapeB, int32 indexB, const pvTransform& xfA,

@@ -151,23 +151,7 @@ void pvIsland::Solve(pvProfile* profile, const pvTimeStep& step, const pvVec2& g
     contactSolver.StoreImpulses();
     profile->solveVelocity = timer.GetMilliseconds();
 
-    // Integrate positions.
-    for (int32 i = 0; i < m_bodyCount; ++i) {
-        pvVec2 c = m_positions[i].c;
-        float32 a = m_positions[i].a;
-        pvVec2 v = m_velocities[i].v;
-        float32 w = m_velocities[i].w;
-
-        ClampMotion(h, &v, &w);
-
-        c += h * v;
-        a += h * w;
-
-        m_positions[i].c = c;
-        m_positions[i].a = a;
-        m_velocities[i].v = v;
-        m_velocities[i].w = w;
-    }
+    IntegratePositions(h);
 
     // Correct positions; stop as soon as contacts and joints are all within tolerance.
     timer.Reset();
@@ -188,15 +172,7 @@ void pvIsland::Solve(pvProfile* profile, const pvTimeStep& step, const pvVec2& g
         }
     }
 
-    // Copy the state back into the bodies.
-    for (int32 i = 0; i < m_bodyCount; ++i) {
-        pvBody* body = m_bodies[i];
-        body->m_sweep.c = m_positions[i].c;
-        body->m_sweep.a = m_positions[i].a;
-        body->m_linearVelocity = m_velocities[i].v;
-        body->m_angularVelocity = m_velocities[i].w;
-        body->SynchronizeTransform();
-    }
+    StoreBodies();
 
     profile->solvePosition = timer.GetMilliseconds();
 
@@ -238,8 +214,7 @@ void pvIsland::UpdateSleep(float32 h, bool positionSolved) {
     }
 }
 
-void pvIsland::MoveUnconstrained(const pvTimeStep& step, bool allowSleep) {
-    float32 h = step.dt;
+void pvIsland::IntegratePositions(float32 h) {
     for (int32 i = 0; i < m_bodyCount; ++i) {
         pvVec2 c = m_positions[i].c;
         float32 a = m_positions[i].a;
@@ -251,13 +226,28 @@ void pvIsland::MoveUnconstrained(const pvTimeStep& step, bool allowSleep) {
         c += h * v;
         a += h * w;
 
+        m_positions[i].c = c;
+        m_positions[i].a = a;
+        m_velocities[i].v = v;
+        m_velocities[i].w = w;
+    }
+}
+
+void pvIsland::StoreBodies() {
+    for (int32 i = 0; i < m_bodyCount; ++i) {
         pvBody* body = m_bodies[i];
-        body->m_sweep.c = c;
-        body->m_sweep.a = a;
-        body->m_linearVelocity = v;
-        body->m_angularVelocity = w;
+        body->m_sweep.c = m_positions[i].c;
+        body->m_sweep.a = m_positions[i].a;
+        body->m_linearVelocity = m_velocities[i].v;
+        body->m_angularVelocity = m_velocities[i].w;
         body->SynchronizeTransform();
     }
+}
+
+void pvIsland::MoveUnconstrained(const pvTimeStep& step, bool allowSleep) {
+    float32 h = step.dt;
+    IntegratePositions(h);
+    StoreBodies();
 
     // With no constraints the position pass is solved after its first iteration, if it has one.
     if (allowSleep) {
@@ -314,29 +304,8 @@ void pvIsland::SolveTOI(const pvTimeStep& subStep, int32 toiIndexA, int32 toiInd
     float32 h = subStep.dt;
 
     // Integrate positions over the rest of the step.
-    for (int32 i = 0; i < m_bodyCount; ++i) {
-        pvVec2 c = m_positions[i].c;
-        float32 a = m_positions[i].a;
-        pvVec2 v = m_velocities[i].v;
-        float32 w = m_velocities[i].w;
-
-        ClampMotion(h, &v, &w);
-
-        c += h * v;
-        a += h * w;
-
-        m_positions[i].c = c;
-        m_positions[i].a = a;
-        m_velocities[i].v = v;
-        m_velocities[i].w = w;
-
-        pvBody* body = m_bodies[i];
-        body->m_sweep.c = c;
-        body->m_sweep.a = a;
-        body->m_linearVelocity = v;
-        body->m_angularVelocity = w;
-        body->SynchronizeTransform();
-    }
+    IntegratePositions(h);
+    StoreBodies();
 
     Report(contactSolver.m_velocityConstraints);
 }

@@ -42,6 +42,12 @@ class pvIsland {
     /// and integrate every island body over the sub-step.
     void SolveTOI(const pvTimeStep& subStep, int32 toiIndexA, int32 toiIndexB);
 
+    /// Moves every body by its solver velocity over h, within the per-step motion limits.
+    void IntegratePositions(float32 h);
+
+    /// Copies the solver positions and velocities into the bodies and their transforms.
+    void StoreBodies();
+
     /// The step of an island without contacts or joints: integration only.
     void MoveUnconstrained(const pvTimeStep& step, bool allowSleep);
 
