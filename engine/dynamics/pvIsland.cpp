@@ -176,7 +176,7 @@ void pvIsland::Solve(pvProfile* profile, const pvTimeStep& step, const pvVec2& g
 
     profile->solvePosition = timer.GetMilliseconds();
 
-    Report(contactSolver.m_velocityConstraints);
+    Report(contactSolver);
 
     if (allowSleep) {
         UpdateSleep(h, positionSolved);
@@ -307,10 +307,10 @@ void pvIsland::SolveTOI(const pvTimeStep& subStep, int32 toiIndexA, int32 toiInd
     IntegratePositions(h);
     StoreBodies();
 
-    Report(contactSolver.m_velocityConstraints);
+    Report(contactSolver);
 }
 
-void pvIsland::Report(const pvContactVelocityConstraint* constraints) {
+void pvIsland::Report(const pvContactSolver& solver) {
     // The default listener does nothing: its calls are skipped.
     if (m_listener == nullptr || m_listener == &pv_defaultListener) {
         return;
@@ -319,7 +319,7 @@ void pvIsland::Report(const pvContactVelocityConstraint* constraints) {
     for (int32 i = 0; i < m_contactCount; ++i) {
         pvContact* c = m_contacts[i];
 
-        const pvContactVelocityConstraint* vc = constraints + i;
+        const pvContactVelocityConstraint* vc = solver.GetVelocityConstraint(i);
 
         pvContactImpulse impulse;
         for (int32 j = 0; j < pv_maxManifoldPoints; ++j) {

@@ -13,7 +13,7 @@ class pvContact;
 class pvContactListener;
 class pvJoint;
 class pvStackAllocator;
-struct pvContactVelocityConstraint;
+class pvContactSolver;
 
 /// Bodies, contacts and joints of one island and their solver state. All arrays come from the
 /// world's stack allocator and are released in reverse order by the destructor.
@@ -73,7 +73,7 @@ class pvIsland {
     }
 
     /// Tells the listener, for each island contact in order, the impulses its constraint accumulated.
-    void Report(const pvContactVelocityConstraint* constraints);
+    void Report(const pvContactSolver& solver);
 
     pvStackAllocator* m_allocator;
     pvContactListener* m_listener;

@@ -306,15 +306,16 @@ void pvContactSolver::OrderConstraints() {
     }
 
     for (int32 i = 0; i < m_count; ++i) {
-        const pvContactVelocityConstraint* vc = m_velocityConstraints + i;
-        int32 indexA = vc->indexA;
-        int32 indexB = vc->indexB;
+        const pvBody* bodyA = m_contacts[i]->m_fixtureA->GetBody();
+        const pvBody* bodyB = m_contacts[i]->m_fixtureB->GetBody();
+        int32 indexA = bodyA->m_islandIndex;
+        int32 indexB = bodyB->m_islandIndex;
         if (bodyLevel[indexA] == 0 &&
-            IsInert(vc->invMassA, vc->invIA, m_positions[indexA], m_velocities[indexA])) {
+            IsInert(bodyA->m_invMass, bodyA->m_invI, m_positions[indexA], m_velocities[indexA])) {
             bodyLevel[indexA] = -1;
         }
         if (bodyLevel[indexB] == 0 &&
-            IsInert(vc->invMassB, vc->invIB, m_positions[indexB], m_velocities[indexB])) {
+            IsInert(bodyB->m_invMass, bodyB->m_invI, m_positions[indexB], m_velocities[indexB])) {
             bodyLevel[indexB] = -1;
         }
 
@@ -337,7 +338,9 @@ void pvContactSolver::OrderConstraints() {
         start += n;
     }
     for (int32 i = 0; i < m_count; ++i) {
-        m_order[levelStart[contactLevel[i]]++] = i;
+        int32 slot = levelStart[contactLevel[i]]++;
+        m_order[slot] = i;
+        m_slotOfContact[i] = slot;
     }
     for (int32 i = 0; i + 1 < m_count; ++i) {
         m_independentOfNext[i] = contactLevel[m_order[i]] == contactLevel[m_order[i + 1]];
@@ -361,12 +364,17 @@ pvContactSolver::pvContactSolver(pvContactSolverDef* def) {
     m_rotations = static_cast<pvCachedRotation*>(
         m_allocator->Allocate(m_bodyCount * static_cast<int32>(sizeof(pvCachedRotation))));
     m_order = static_cast<int32*>(m_allocator->Allocate(m_count * static_cast<int32>(sizeof(int32))));
+    m_slotOfContact = static_cast<int32*>(m_allocator->Allocate(m_count * static_cast<int32>(sizeof(int32))));
     m_independentOfNext = static_cast<bool*>(m_allocator->Allocate(m_count * static_cast<int32>(sizeof(bool))));
     m_positions = def->positions;
     m_velocities = def->velocities;
     m_contacts = def->contacts;
 
-    for (int32 i = 0; i < m_count; ++i) {
+    // The constraints are laid out in solving order, so that every pass walks them in turn.
+    OrderConstraints();
+
+    for (int32 slot = 0; slot < m_count; ++slot) {
+        int32 i = m_order[slot];
         pvContact* contact = m_contacts[i];
 
         pvFixture* fixtureA = contact->m_fixtureA;
@@ -382,7 +390,7 @@ pvContactSolver::pvContactSolver(pvContactSolverDef* def) {
         int32 pointCount = manifold->pointCount;
         pvAssert(pointCount > 0);
 
-        pvContactVelocityConstraint* vc = m_velocityConstraints + i;
+        pvContactVelocityConstraint* vc = m_velocityConstraints + slot;
         vc->friction = contact->m_friction;
         vc->restitution = contact->m_restitution;
         vc->tangentSpeed = contact->m_tangentSpeed;
@@ -398,7 +406,7 @@ pvContactSolver::pvContactSolver(pvContactSolverDef* def) {
         vc->normalMass.SetZero();
         vc->normal.SetZero();
 
-        pvContactPositionConstraint* pc = m_positionConstraints + i;
+        pvContactPositionConstraint* pc = m_positionConstraints + slot;
         pc->indexA = bodyA->m_islandIndex;
         pc->indexB = bodyB->m_islandIndex;
         pc->invMassA = bodyA->m_invMass;
@@ -465,12 +473,11 @@ pvContactSolver::pvContactSolver(pvContactSolverDef* def) {
     for (int32 i = 0; i < m_bodyCount; ++i) {
         m_rotations[i] = zero;
     }
-
-    OrderConstraints();
 }
 
 pvContactSolver::~pvContactSolver() {
     m_allocator->Free(m_independentOfNext);
+    m_allocator->Free(m_slotOfContact);
     m_allocator->Free(m_order);
     m_allocator->Free(m_rotations);
     m_allocator->Free(m_velocityConstraints);
@@ -574,7 +581,7 @@ void pvContactSolver::InitializeVelocityConstraints() {
 
 void pvContactSolver::WarmStart() {
     for (int32 i = 0; i < m_count; ++i) {
-        pvContactVelocityConstraint* vc = m_velocityConstraints + m_order[i];
+        pvContactVelocityConstraint* vc = m_velocityConstraints + i;
 
         int32 indexA = vc->indexA;
         int32 indexB = vc->indexB;
@@ -610,14 +617,14 @@ void pvContactSolver::WarmStart() {
 
 void pvContactSolver::SolveVelocityConstraints() {
     for (int32 i = 0; i < m_count; ++i) {
-        pvContactVelocityConstraint* vc = m_velocityConstraints + m_order[i];
+        pvContactVelocityConstraint* vc = m_velocityConstraints + i;
         pvAssert(vc->pointCount == 1 || vc->pointCount == 2);
 
         if (m_independentOfNext[i]) {
             // Two constraints without a common changing body, side by side.
             pvVelocityLane lanes[2];
             LoadLane(lanes + 0, vc, m_velocities);
-            LoadLane(lanes + 1, m_velocityConstraints + m_order[i + 1], m_velocities);
+            LoadLane(lanes + 1, m_velocityConstraints + i + 1, m_velocities);
             int32 count0 = lanes[0].vc->pointCount;
             int32 count1 = lanes[1].vc->pointCount;
 
@@ -776,13 +783,13 @@ float32 pvContactSolver::SolvePositions(float32 baumgarte, bool impactBodiesOnly
     float32 minSeparation = 0.0f;
 
     for (int32 i = 0; i < m_count; ++i) {
-        const pvContactPositionConstraint* pc = m_positionConstraints + m_order[i];
+        const pvContactPositionConstraint* pc = m_positionConstraints + i;
 
         if (m_independentOfNext[i]) {
             // Two constraints without a common changing body, point by point side by side.
             pvPositionLane lanes[2];
             LoadPositionLane(lanes + 0, pc, m_positions, impactBodiesOnlyA, toiIndexA, toiIndexB);
-            LoadPositionLane(lanes + 1, m_positionConstraints + m_order[i + 1], m_positions, impactBodiesOnlyA,
+            LoadPositionLane(lanes + 1, m_positionConstraints + i + 1, m_positions, impactBodiesOnlyA,
                              toiIndexA, toiIndexB);
             int32 count0 = lanes[0].pc->pointCount;
             int32 count1 = lanes[1].pc->pointCount;

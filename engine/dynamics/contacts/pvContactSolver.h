@@ -110,14 +110,20 @@ class pvContactSolver {
     /// keeping every body's sequence of constraints in island order.
     void OrderConstraints();
 
+    /// The velocity constraint of the island's contact contactIndex.
+    const pvContactVelocityConstraint* GetVelocityConstraint(int32 contactIndex) const {
+        return m_velocityConstraints + m_slotOfContact[contactIndex];
+    }
+
     pvTimeStep m_step;
     pvPosition* m_positions;
     pvVelocity* m_velocities;
     pvStackAllocator* m_allocator;
-    pvContactPositionConstraint* m_positionConstraints;
-    pvContactVelocityConstraint* m_velocityConstraints;
+    pvContactPositionConstraint* m_positionConstraints;  ///< in solving order
+    pvContactVelocityConstraint* m_velocityConstraints;  ///< in solving order
     pvCachedRotation* m_rotations;  ///< one per island body
-    int32* m_order;                 ///< constraint indices in solving order
+    int32* m_order;                 ///< per solving position: the island's contact index
+    int32* m_slotOfContact;         ///< per island contact: its solving position
     bool* m_independentOfNext;      ///< per solving position: shares no changing body with the next
     pvContact** m_contacts;
     int m_count;
