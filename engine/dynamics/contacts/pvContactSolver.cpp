@@ -493,7 +493,17 @@ void pvContactSolver::InitializeVelocityConstraints() {
 
         float32 radiusA = pc->radiusA;
         float32 radiusB = pc->radiusB;
-        pvManifold* manifold = m_contacts[vc->contactIndex]->GetManifold();
+
+        // The manifold's local data as the position constraint copied it, so that the contact
+        // itself is not read again.
+        pvManifold manifold;
+        manifold.type = pc->type;
+        manifold.pointCount = pc->pointCount;
+        manifold.localNormal = pc->localNormal;
+        manifold.localPoint = pc->localPoint;
+        for (int32 j = 0; j < pc->pointCount; ++j) {
+            manifold.points[j].localPoint = pc->localPoints[j];
+        }
 
         int32 indexA = vc->indexA;
         int32 indexB = vc->indexB;
@@ -515,7 +525,7 @@ void pvContactSolver::InitializeVelocityConstraints() {
         pvVec2 vB = m_velocities[indexB].v;
         float32 wB = m_velocities[indexB].w;
 
-        pvAssert(manifold->pointCount > 0);
+        pvAssert(manifold.pointCount > 0);
 
         pvTransform xfA, xfB;
         xfA.q = RotationOf(m_rotations + indexA, aA, pc->centredA, cA);
@@ -524,7 +534,7 @@ void pvContactSolver::InitializeVelocityConstraints() {
         xfB.p = cB - pvMul(xfB.q, localCenterB);
 
         pvWorldManifold worldManifold;
-        worldManifold.Initialize(manifold, xfA, radiusA, xfB, radiusB);
+        worldManifold.Initialize(&manifold, xfA, radiusA, xfB, radiusB);
 
         vc->normal = worldManifold.normal;
         pvVec2 tangent = pvCross(vc->normal, 1.0f);
