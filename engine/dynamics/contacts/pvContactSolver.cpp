@@ -87,13 +87,19 @@ PV_FORCE_INLINE void StoreLane(const pvVelocityLane& l, pvVelocity* velocities) 
 }
 
 // Friction at point j: the normal impulse is what matters most, so friction is solved first.
+// kPlain: the constraint's tangent speed is +0, which x - (+0) would give back unchanged for
+// every x, so the subtraction is left out of the dependency chain.
+template <bool kPlain>
 PV_FORCE_INLINE void SolveFriction(pvVelocityLane* l, int32 j) {
     pvContactVelocityConstraint* vc = l->vc;
     pvVelocityConstraintPoint* vcp = vc->points + j;
 
     pvVec2 dv = l->vB + pvCross(l->wB, vcp->rB) - l->vA - pvCross(l->wA, vcp->rA);
 
-    float32 vt = pvDot(dv, l->tangent) - vc->tangentSpeed;
+    float32 vt = pvDot(dv, l->tangent);
+    if (!kPlain) {
+        vt = vt - vc->tangentSpeed;
+    }
     float32 lambda = vcp->tangentMass * (-vt);
 
     // Coulomb's law on the accumulated impulse.
@@ -107,6 +113,8 @@ PV_FORCE_INLINE void SolveFriction(pvVelocityLane* l, int32 j) {
                  &l->wB);
 }
 
+// kPlain: the point's restitution target is +0 and is left out the same way.
+template <bool kPlain>
 PV_FORCE_INLINE void SolveNormalOnePoint(pvVelocityLane* l) {
     pvContactVelocityConstraint* vc = l->vc;
     pvVelocityConstraintPoint* vcp = vc->points + 0;
@@ -114,7 +122,10 @@ PV_FORCE_INLINE void SolveNormalOnePoint(pvVelocityLane* l) {
     pvVec2 dv = l->vB + pvCross(l->wB, vcp->rB) - l->vA - pvCross(l->wA, vcp->rA);
 
     float32 vn = pvDot(dv, l->normal);
-    float32 lambda = -vcp->normalMass * (vn - vcp->velocityBias);
+    if (!kPlain) {
+        vn = vn - vcp->velocityBias;
+    }
+    float32 lambda = -vcp->normalMass * vn;
 
     // The accumulated normal impulse may only push.
     float32 newImpulse = pvMax(vcp->normalImpulse + lambda, 0.0f);
@@ -127,6 +138,8 @@ PV_FORCE_INLINE void SolveNormalOnePoint(pvVelocityLane* l) {
 }
 
 // Block solver, first half: the normal speeds of both points relative to the accumulated impulses.
+// kPlain: both restitution targets are +0.
+template <bool kPlain>
 PV_FORCE_INLINE void PrepareBlock(pvVelocityLane* l) {
     pvContactVelocityConstraint* vc = l->vc;
     pvVelocityConstraintPoint* cp1 = vc->points + 0;
@@ -141,8 +154,13 @@ PV_FORCE_INLINE void PrepareBlock(pvVelocityLane* l) {
     float32 vn1 = pvDot(dv1, l->normal);
     float32 vn2 = pvDot(dv2, l->normal);
 
-    l->b.x = vn1 - cp1->velocityBias;
-    l->b.y = vn2 - cp2->velocityBias;
+    if (kPlain) {
+        l->b.x = vn1;
+        l->b.y = vn2;
+    } else {
+        l->b.x = vn1 - cp1->velocityBias;
+        l->b.y = vn2 - cp2->velocityBias;
+    }
 
     // Relative to the current accumulated impulses.
     l->b -= pvMul(vc->K, l->a);
@@ -210,6 +228,13 @@ PV_FORCE_INLINE pvRot RotationOf(pvCachedRotation* cache, float32 angle, bool ce
         return identity;
     }
     return CachedRotation(cache, angle);
+}
+
+// True when x is +0: subtracting it gives back every x bit for bit.
+inline bool IsPositiveZero(float32 x) {
+    uint32 bits;
+    std::memcpy(&bits, &x, sizeof(bits));
+    return bits == 0;
 }
 
 // True when v is the zero vector (of either sign).
@@ -369,6 +394,7 @@ pvContactSolver::pvContactSolver(pvContactSolverDef* def) {
     m_positions = def->positions;
     m_velocities = def->velocities;
     m_contacts = def->contacts;
+    m_plain = false;
 
     // The constraints are laid out in solving order, so that every pass walks them in turn.
     OrderConstraints();
@@ -587,6 +613,16 @@ void pvContactSolver::InitializeVelocityConstraints() {
             }
         }
     }
+
+    // Tangent speeds and restitution targets are +0 on most islands (no conveyor, no bounce).
+    m_plain = true;
+    for (int32 i = 0; i < m_count && m_plain; ++i) {
+        const pvContactVelocityConstraint* vc = m_velocityConstraints + i;
+        m_plain = IsPositiveZero(vc->tangentSpeed);
+        for (int32 j = 0; j < vc->pointCount; ++j) {
+            m_plain = m_plain && IsPositiveZero(vc->points[j].velocityBias);
+        }
+    }
 }
 
 void pvContactSolver::WarmStart() {
@@ -625,37 +661,42 @@ void pvContactSolver::WarmStart() {
     }
 }
 
-void pvContactSolver::SolveVelocityConstraints() {
-    for (int32 i = 0; i < m_count; ++i) {
-        pvContactVelocityConstraint* vc = m_velocityConstraints + i;
+namespace {
+
+// One velocity iteration over the constraints in solving order.
+template <bool kPlain>
+void SolveVelocityIteration(pvContactVelocityConstraint* constraints, const bool* independentOfNext, int32 count,
+                            pvVelocity* velocities) {
+    for (int32 i = 0; i < count; ++i) {
+        pvContactVelocityConstraint* vc = constraints + i;
         pvAssert(vc->pointCount == 1 || vc->pointCount == 2);
 
-        if (m_independentOfNext[i]) {
+        if (independentOfNext[i]) {
             // Two constraints without a common changing body, side by side.
             pvVelocityLane lanes[2];
-            LoadLane(lanes + 0, vc, m_velocities);
-            LoadLane(lanes + 1, m_velocityConstraints + i + 1, m_velocities);
+            LoadLane(lanes + 0, vc, velocities);
+            LoadLane(lanes + 1, constraints + i + 1, velocities);
             int32 count0 = lanes[0].vc->pointCount;
             int32 count1 = lanes[1].vc->pointCount;
 
-            SolveFriction(lanes + 0, 0);
-            SolveFriction(lanes + 1, 0);
+            SolveFriction<kPlain>(lanes + 0, 0);
+            SolveFriction<kPlain>(lanes + 1, 0);
             if (count0 == 2) {
-                SolveFriction(lanes + 0, 1);
+                SolveFriction<kPlain>(lanes + 0, 1);
             }
             if (count1 == 2) {
-                SolveFriction(lanes + 1, 1);
+                SolveFriction<kPlain>(lanes + 1, 1);
             }
 
             if (count0 == 1) {
-                SolveNormalOnePoint(lanes + 0);
+                SolveNormalOnePoint<kPlain>(lanes + 0);
             } else {
-                PrepareBlock(lanes + 0);
+                PrepareBlock<kPlain>(lanes + 0);
             }
             if (count1 == 1) {
-                SolveNormalOnePoint(lanes + 1);
+                SolveNormalOnePoint<kPlain>(lanes + 1);
             } else {
-                PrepareBlock(lanes + 1);
+                PrepareBlock<kPlain>(lanes + 1);
             }
             if (count0 == 2) {
                 FinishBlock(lanes + 0);
@@ -664,24 +705,34 @@ void pvContactSolver::SolveVelocityConstraints() {
                 FinishBlock(lanes + 1);
             }
 
-            StoreLane(lanes[0], m_velocities);
-            StoreLane(lanes[1], m_velocities);
+            StoreLane(lanes[0], velocities);
+            StoreLane(lanes[1], velocities);
             ++i;
             continue;
         }
 
         pvVelocityLane lane;
-        LoadLane(&lane, vc, m_velocities);
+        LoadLane(&lane, vc, velocities);
         for (int32 j = 0; j < vc->pointCount; ++j) {
-            SolveFriction(&lane, j);
+            SolveFriction<kPlain>(&lane, j);
         }
         if (vc->pointCount == 1) {
-            SolveNormalOnePoint(&lane);
+            SolveNormalOnePoint<kPlain>(&lane);
         } else {
-            PrepareBlock(&lane);
+            PrepareBlock<kPlain>(&lane);
             FinishBlock(&lane);
         }
-        StoreLane(lane, m_velocities);
+        StoreLane(lane, velocities);
+    }
+}
+
+}  // namespace
+
+void pvContactSolver::SolveVelocityConstraints() {
+    if (m_plain) {
+        SolveVelocityIteration<true>(m_velocityConstraints, m_independentOfNext, m_count, m_velocities);
+    } else {
+        SolveVelocityIteration<false>(m_velocityConstraints, m_independentOfNext, m_count, m_velocities);
     }
 }
 

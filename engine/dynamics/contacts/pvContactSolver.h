@@ -126,6 +126,7 @@ class pvContactSolver {
     int32* m_slotOfContact;         ///< per island contact: its solving position
     bool* m_independentOfNext;      ///< per solving position: shares no changing body with the next
     pvContact** m_contacts;
+    bool m_plain;  ///< every tangent speed and restitution target is +0, so the iterations skip them
     int m_count;
     int32 m_bodyCount;
 };
