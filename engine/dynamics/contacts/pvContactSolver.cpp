@@ -221,8 +221,12 @@ PV_FORCE_INLINE void FinishBlock(pvVelocityLane* l) {
 // (centred) and whose centre has no zero coordinate: every rotated vector is then zero and is
 // added to a non-zero coordinate, so the identity gives the same bits as the body's own
 // rotation without evaluating sine and cosine. Otherwise the body's (cached) rotation.
+PV_FORCE_INLINE bool TakesIdentity(bool centred, float32 angle, const pvVec2& c) {
+    return centred && c.x != 0.0f && c.y != 0.0f && pvIsValid(angle);
+}
+
 PV_FORCE_INLINE pvRot RotationOf(pvCachedRotation* cache, float32 angle, bool centred, const pvVec2& c) {
-    if (centred && c.x != 0.0f && c.y != 0.0f && pvIsValid(angle)) {
+    if (TakesIdentity(centred, angle, c)) {
         pvRot identity;
         identity.SetIdentity();
         return identity;
@@ -242,14 +246,16 @@ inline bool IsZero(const pvVec2& v) { return v.x == 0.0f && v.y == 0.0f; }
 
 // One contact point of a position constraint evaluated at the current transforms.
 struct pvPositionSolverManifold {
+    // atCentreA: A takes the identity (TakesIdentity) with its frame's origin at its centre, so
+    // each of A's points here is that origin bit for bit; the same for B.
     PV_FORCE_INLINE void Initialize(const pvContactPositionConstraint* pc, const pvTransform& xfA,
-                                    const pvTransform& xfB, int32 index) {
+                                    const pvTransform& xfB, int32 index, bool atCentreA, bool atCentreB) {
         pvAssert(pc->pointCount > 0);
 
         switch (pc->type) {
             case pvManifold::e_circles: {
-                pvVec2 pointA = pvMul(xfA, pc->localPoint);
-                pvVec2 pointB = pvMul(xfB, pc->localPoints[0]);
+                pvVec2 pointA = atCentreA ? xfA.p : pvMul(xfA, pc->localPoint);
+                pvVec2 pointB = atCentreB ? xfB.p : pvMul(xfB, pc->localPoints[0]);
                 normal = pointB - pointA;
                 normal.Normalize();
                 point = 0.5f * (pointA + pointB);
@@ -260,7 +266,7 @@ struct pvPositionSolverManifold {
                 normal = pvMul(xfA.q, pc->localNormal);
                 pvVec2 planePoint = pvMul(xfA, pc->localPoint);
 
-                pvVec2 clipPoint = pvMul(xfB, pc->localPoints[index]);
+                pvVec2 clipPoint = atCentreB ? xfB.p : pvMul(xfB, pc->localPoints[index]);
                 separation = pvDot(clipPoint - planePoint, normal) - pc->radiusA - pc->radiusB;
                 point = clipPoint;
             } break;
@@ -270,7 +276,7 @@ struct pvPositionSolverManifold {
                 normal = pvMul(xfB.q, pc->localNormal);
                 pvVec2 planePoint = pvMul(xfB, pc->localPoint);
 
-                pvVec2 clipPoint = pvMul(xfA, pc->localPoints[index]);
+                pvVec2 clipPoint = atCentreA ? xfA.p : pvMul(xfA, pc->localPoints[index]);
                 separation = pvDot(clipPoint - planePoint, normal) - pc->radiusA - pc->radiusB;
                 point = clipPoint;
 
@@ -795,14 +801,28 @@ PV_FORCE_INLINE void StorePositionLane(const pvPositionLane& l, pvPosition* posi
 PV_FORCE_INLINE void CorrectPoint(pvPositionLane* l, int32 j, pvCachedRotation* rotations, float32 baumgarte) {
     const pvContactPositionConstraint* pc = l->pc;
 
+    // A body on the identity has its local centre (a zero) rotated to a zero, which leaves its
+    // non-zero centre unchanged: its frame's origin is the centre itself.
     pvTransform xfA, xfB;
-    xfA.q = RotationOf(rotations + pc->indexA, l->aA, pc->centredA, l->cA);
-    xfB.q = RotationOf(rotations + pc->indexB, l->aB, pc->centredB, l->cB);
-    xfA.p = l->cA - pvMul(xfA.q, pc->localCenterA);
-    xfB.p = l->cB - pvMul(xfB.q, pc->localCenterB);
+    const bool atCentreA = TakesIdentity(pc->centredA, l->aA, l->cA);
+    const bool atCentreB = TakesIdentity(pc->centredB, l->aB, l->cB);
+    if (atCentreA) {
+        xfA.q.SetIdentity();
+        xfA.p = l->cA;
+    } else {
+        xfA.q = CachedRotation(rotations + pc->indexA, l->aA);
+        xfA.p = l->cA - pvMul(xfA.q, pc->localCenterA);
+    }
+    if (atCentreB) {
+        xfB.q.SetIdentity();
+        xfB.p = l->cB;
+    } else {
+        xfB.q = CachedRotation(rotations + pc->indexB, l->aB);
+        xfB.p = l->cB - pvMul(xfB.q, pc->localCenterB);
+    }
 
     pvPositionSolverManifold psm;
-    psm.Initialize(pc, xfA, xfB, j);
+    psm.Initialize(pc, xfA, xfB, j, atCentreA, atCentreB);
     pvVec2 normal = psm.normal;
     pvVec2 point = psm.point;
     float32 separation = psm.separation;
