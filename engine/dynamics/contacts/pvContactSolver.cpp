@@ -669,6 +669,45 @@ void pvContactSolver::WarmStart() {
 
 namespace {
 
+// Two constraints without a common changing body, side by side, with their point counts
+// known to the compiler so that each combination gets its own straight code.
+template <bool kPlain, int32 kCount0, int32 kCount1>
+PV_FORCE_INLINE void SolvePair(pvContactVelocityConstraint* vc0, pvContactVelocityConstraint* vc1,
+                               pvVelocity* velocities) {
+    pvVelocityLane lanes[2];
+    LoadLane(lanes + 0, vc0, velocities);
+    LoadLane(lanes + 1, vc1, velocities);
+
+    SolveFriction<kPlain>(lanes + 0, 0);
+    SolveFriction<kPlain>(lanes + 1, 0);
+    if (kCount0 == 2) {
+        SolveFriction<kPlain>(lanes + 0, 1);
+    }
+    if (kCount1 == 2) {
+        SolveFriction<kPlain>(lanes + 1, 1);
+    }
+
+    if (kCount0 == 1) {
+        SolveNormalOnePoint<kPlain>(lanes + 0);
+    } else {
+        PrepareBlock<kPlain>(lanes + 0);
+    }
+    if (kCount1 == 1) {
+        SolveNormalOnePoint<kPlain>(lanes + 1);
+    } else {
+        PrepareBlock<kPlain>(lanes + 1);
+    }
+    if (kCount0 == 2) {
+        FinishBlock(lanes + 0);
+    }
+    if (kCount1 == 2) {
+        FinishBlock(lanes + 1);
+    }
+
+    StoreLane(lanes[0], velocities);
+    StoreLane(lanes[1], velocities);
+}
+
 // One velocity iteration over the constraints in solving order.
 template <bool kPlain>
 void SolveVelocityIteration(pvContactVelocityConstraint* constraints, const bool* independentOfNext, int32 count,
@@ -678,53 +717,33 @@ void SolveVelocityIteration(pvContactVelocityConstraint* constraints, const bool
         pvAssert(vc->pointCount == 1 || vc->pointCount == 2);
 
         if (independentOfNext[i]) {
-            // Two constraints without a common changing body, side by side.
-            pvVelocityLane lanes[2];
-            LoadLane(lanes + 0, vc, velocities);
-            LoadLane(lanes + 1, constraints + i + 1, velocities);
-            int32 count0 = lanes[0].vc->pointCount;
-            int32 count1 = lanes[1].vc->pointCount;
-
-            SolveFriction<kPlain>(lanes + 0, 0);
-            SolveFriction<kPlain>(lanes + 1, 0);
-            if (count0 == 2) {
-                SolveFriction<kPlain>(lanes + 0, 1);
+            pvContactVelocityConstraint* next = constraints + i + 1;
+            switch ((vc->pointCount - 1) * 2 + (next->pointCount - 1)) {
+                case 0:
+                    SolvePair<kPlain, 1, 1>(vc, next, velocities);
+                    break;
+                case 1:
+                    SolvePair<kPlain, 1, 2>(vc, next, velocities);
+                    break;
+                case 2:
+                    SolvePair<kPlain, 2, 1>(vc, next, velocities);
+                    break;
+                default:
+                    SolvePair<kPlain, 2, 2>(vc, next, velocities);
+                    break;
             }
-            if (count1 == 2) {
-                SolveFriction<kPlain>(lanes + 1, 1);
-            }
-
-            if (count0 == 1) {
-                SolveNormalOnePoint<kPlain>(lanes + 0);
-            } else {
-                PrepareBlock<kPlain>(lanes + 0);
-            }
-            if (count1 == 1) {
-                SolveNormalOnePoint<kPlain>(lanes + 1);
-            } else {
-                PrepareBlock<kPlain>(lanes + 1);
-            }
-            if (count0 == 2) {
-                FinishBlock(lanes + 0);
-            }
-            if (count1 == 2) {
-                FinishBlock(lanes + 1);
-            }
-
-            StoreLane(lanes[0], velocities);
-            StoreLane(lanes[1], velocities);
             ++i;
             continue;
         }
 
         pvVelocityLane lane;
         LoadLane(&lane, vc, velocities);
-        for (int32 j = 0; j < vc->pointCount; ++j) {
-            SolveFriction<kPlain>(&lane, j);
-        }
         if (vc->pointCount == 1) {
+            SolveFriction<kPlain>(&lane, 0);
             SolveNormalOnePoint<kPlain>(&lane);
         } else {
+            SolveFriction<kPlain>(&lane, 0);
+            SolveFriction<kPlain>(&lane, 1);
             PrepareBlock<kPlain>(&lane);
             FinishBlock(&lane);
         }
