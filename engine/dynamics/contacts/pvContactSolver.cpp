@@ -217,14 +217,15 @@ PV_FORCE_INLINE void FinishBlock(pvVelocityLane* l) {
     // No case holds (a degenerate matrix); leave the impulses as they are this iteration.
 }
 
-// The rotation to use for a body whose points in the constraint all lie at its centre of mass
-// (centred) and whose centre has no zero coordinate: every rotated vector is then zero and is
-// added to a non-zero coordinate, so the identity gives the same bits as the body's own
-// rotation without evaluating sine and cosine. Otherwise the body's (cached) rotation.
+// True when a body may take the identity for its rotation: its points in the constraint all lie
+// at its centre of mass (centred) and its centre has no zero coordinate, so every rotated vector
+// is zero and is added to a non-zero coordinate, and the identity gives the same bits as the
+// body's own rotation without evaluating sine and cosine.
 PV_FORCE_INLINE bool TakesIdentity(bool centred, float32 angle, const pvVec2& c) {
     return centred && c.x != 0.0f && c.y != 0.0f && pvIsValid(angle);
 }
 
+// The identity where TakesIdentity allows it, otherwise the body's (cached) rotation.
 PV_FORCE_INLINE pvRot RotationOf(pvCachedRotation* cache, float32 angle, bool centred, const pvVec2& c) {
     if (TakesIdentity(centred, angle, c)) {
         pvRot identity;
@@ -669,38 +670,40 @@ void pvContactSolver::WarmStart() {
 
 namespace {
 
-// Two constraints without a common changing body, side by side, with their point counts
-// known to the compiler so that each combination gets its own straight code.
-template <bool kPlain, int32 kCount0, int32 kCount1>
+// Two constraints without a common changing body, side by side. kCount is the point count of
+// both when they have the same (the usual case, which then gets straight code), 0 otherwise.
+template <bool kPlain, int32 kCount>
 PV_FORCE_INLINE void SolvePair(pvContactVelocityConstraint* vc0, pvContactVelocityConstraint* vc1,
                                pvVelocity* velocities) {
     pvVelocityLane lanes[2];
     LoadLane(lanes + 0, vc0, velocities);
     LoadLane(lanes + 1, vc1, velocities);
+    const int32 count0 = kCount != 0 ? kCount : vc0->pointCount;
+    const int32 count1 = kCount != 0 ? kCount : vc1->pointCount;
 
     SolveFriction<kPlain>(lanes + 0, 0);
     SolveFriction<kPlain>(lanes + 1, 0);
-    if (kCount0 == 2) {
+    if (count0 == 2) {
         SolveFriction<kPlain>(lanes + 0, 1);
     }
-    if (kCount1 == 2) {
+    if (count1 == 2) {
         SolveFriction<kPlain>(lanes + 1, 1);
     }
 
-    if (kCount0 == 1) {
+    if (count0 == 1) {
         SolveNormalOnePoint<kPlain>(lanes + 0);
     } else {
         PrepareBlock<kPlain>(lanes + 0);
     }
-    if (kCount1 == 1) {
+    if (count1 == 1) {
         SolveNormalOnePoint<kPlain>(lanes + 1);
     } else {
         PrepareBlock<kPlain>(lanes + 1);
     }
-    if (kCount0 == 2) {
+    if (count0 == 2) {
         FinishBlock(lanes + 0);
     }
-    if (kCount1 == 2) {
+    if (count1 == 2) {
         FinishBlock(lanes + 1);
     }
 
@@ -718,19 +721,12 @@ void SolveVelocityIteration(pvContactVelocityConstraint* constraints, const bool
 
         if (independentOfNext[i]) {
             pvContactVelocityConstraint* next = constraints + i + 1;
-            switch ((vc->pointCount - 1) * 2 + (next->pointCount - 1)) {
-                case 0:
-                    SolvePair<kPlain, 1, 1>(vc, next, velocities);
-                    break;
-                case 1:
-                    SolvePair<kPlain, 1, 2>(vc, next, velocities);
-                    break;
-                case 2:
-                    SolvePair<kPlain, 2, 1>(vc, next, velocities);
-                    break;
-                default:
-                    SolvePair<kPlain, 2, 2>(vc, next, velocities);
-                    break;
+            if (vc->pointCount != next->pointCount) {
+                SolvePair<kPlain, 0>(vc, next, velocities);
+            } else if (vc->pointCount == 1) {
+                SolvePair<kPlain, 1>(vc, next, velocities);
+            } else {
+                SolvePair<kPlain, 2>(vc, next, velocities);
             }
             ++i;
             continue;
