@@ -812,29 +812,30 @@ PV_FORCE_INLINE void StorePositionLane(const pvPositionLane& l, pvPosition* posi
     positions[l.pc->indexB].a = l.aB;
 }
 
+// A body's frame at centre c and angle. A body on the identity (atCentre, see TakesIdentity) has
+// its local centre (a zero) rotated to a zero, which leaves its non-zero centre unchanged: its
+// frame's origin is the centre itself.
+PV_FORCE_INLINE pvTransform FrameOf(bool atCentre, pvCachedRotation* cache, float32 angle, const pvVec2& c,
+                                    const pvVec2& localCenter) {
+    pvTransform xf;
+    if (atCentre) {
+        xf.q.SetIdentity();
+        xf.p = c;
+    } else {
+        xf.q = CachedRotation(cache, angle);
+        xf.p = c - pvMul(xf.q, localCenter);
+    }
+    return xf;
+}
+
 // Non-linear Gauss-Seidel on point j: the transforms follow every point's correction.
 PV_FORCE_INLINE void CorrectPoint(pvPositionLane* l, int32 j, pvCachedRotation* rotations, float32 baumgarte) {
     const pvContactPositionConstraint* pc = l->pc;
 
-    // A body on the identity has its local centre (a zero) rotated to a zero, which leaves its
-    // non-zero centre unchanged: its frame's origin is the centre itself.
-    pvTransform xfA, xfB;
     const bool atCentreA = TakesIdentity(pc->centredA, l->aA, l->cA);
     const bool atCentreB = TakesIdentity(pc->centredB, l->aB, l->cB);
-    if (atCentreA) {
-        xfA.q.SetIdentity();
-        xfA.p = l->cA;
-    } else {
-        xfA.q = CachedRotation(rotations + pc->indexA, l->aA);
-        xfA.p = l->cA - pvMul(xfA.q, pc->localCenterA);
-    }
-    if (atCentreB) {
-        xfB.q.SetIdentity();
-        xfB.p = l->cB;
-    } else {
-        xfB.q = CachedRotation(rotations + pc->indexB, l->aB);
-        xfB.p = l->cB - pvMul(xfB.q, pc->localCenterB);
-    }
+    pvTransform xfA = FrameOf(atCentreA, rotations + pc->indexA, l->aA, l->cA, pc->localCenterA);
+    pvTransform xfB = FrameOf(atCentreB, rotations + pc->indexB, l->aB, l->cB, pc->localCenterB);
 
     pvPositionSolverManifold psm;
     psm.Initialize(pc, xfA, xfB, j, atCentreA, atCentreB);
