@@ -225,14 +225,20 @@ PV_FORCE_INLINE bool TakesIdentity(bool centred, float32 angle, const pvVec2& c)
     return centred && c.x != 0.0f && c.y != 0.0f && pvIsValid(angle);
 }
 
-// The identity where TakesIdentity allows it, otherwise the body's (cached) rotation.
-PV_FORCE_INLINE pvRot RotationOf(pvCachedRotation* cache, float32 angle, bool centred, const pvVec2& c) {
-    if (TakesIdentity(centred, angle, c)) {
-        pvRot identity;
-        identity.SetIdentity();
-        return identity;
+// A body's frame at centre c and angle. A body on the identity (atCentre, see TakesIdentity) has
+// its local centre (a zero) rotated to a zero, which leaves its non-zero centre unchanged: its
+// frame's origin is the centre itself.
+PV_FORCE_INLINE pvTransform FrameOf(bool atCentre, pvCachedRotation* cache, float32 angle, const pvVec2& c,
+                                    const pvVec2& localCenter) {
+    pvTransform xf;
+    if (atCentre) {
+        xf.q.SetIdentity();
+        xf.p = c;
+    } else {
+        xf.q = CachedRotation(cache, angle);
+        xf.p = c - pvMul(xf.q, localCenter);
     }
-    return CachedRotation(cache, angle);
+    return xf;
 }
 
 // True when x is +0: subtracting it gives back every x bit for bit.
@@ -560,11 +566,8 @@ void pvContactSolver::InitializeVelocityConstraints() {
 
         pvAssert(manifold.pointCount > 0);
 
-        pvTransform xfA, xfB;
-        xfA.q = RotationOf(m_rotations + indexA, aA, pc->centredA, cA);
-        xfB.q = RotationOf(m_rotations + indexB, aB, pc->centredB, cB);
-        xfA.p = cA - pvMul(xfA.q, localCenterA);
-        xfB.p = cB - pvMul(xfB.q, localCenterB);
+        pvTransform xfA = FrameOf(TakesIdentity(pc->centredA, aA, cA), m_rotations + indexA, aA, cA, localCenterA);
+        pvTransform xfB = FrameOf(TakesIdentity(pc->centredB, aB, cB), m_rotations + indexB, aB, cB, localCenterB);
 
         pvWorldManifold worldManifold;
         worldManifold.Initialize(&manifold, xfA, radiusA, xfB, radiusB);
@@ -810,22 +813,6 @@ PV_FORCE_INLINE void StorePositionLane(const pvPositionLane& l, pvPosition* posi
     positions[l.pc->indexA].a = l.aA;
     positions[l.pc->indexB].c = l.cB;
     positions[l.pc->indexB].a = l.aB;
-}
-
-// A body's frame at centre c and angle. A body on the identity (atCentre, see TakesIdentity) has
-// its local centre (a zero) rotated to a zero, which leaves its non-zero centre unchanged: its
-// frame's origin is the centre itself.
-PV_FORCE_INLINE pvTransform FrameOf(bool atCentre, pvCachedRotation* cache, float32 angle, const pvVec2& c,
-                                    const pvVec2& localCenter) {
-    pvTransform xf;
-    if (atCentre) {
-        xf.q.SetIdentity();
-        xf.p = c;
-    } else {
-        xf.q = CachedRotation(cache, angle);
-        xf.p = c - pvMul(xf.q, localCenter);
-    }
-    return xf;
 }
 
 // Non-linear Gauss-Seidel on point j: the transforms follow every point's correction.
