@@ -31,6 +31,7 @@ pvBody::pvBody(const pvBodyDef* bd, pvWorld* world) {
 
     m_jointList = nullptr;
     m_contactList = nullptr;
+    m_touchingList = nullptr;
     m_prev = nullptr;
     m_next = nullptr;
 

@@ -36,6 +36,7 @@ inline void PrefetchContact(const pvContact* c) {
 pvContactManager::pvContactManager() {
     m_contactList = nullptr;
     m_contactCount = 0;
+    m_contactsMade = 0;
     m_contactFilter = &pv_defaultFilter;
     m_contactListener = &pv_defaultListener;
     m_allocator = nullptr;
@@ -103,6 +104,9 @@ void pvContactManager::Destroy(pvContact* c) {
 
     if (m_contactListener && c->IsTouching()) {
         m_contactListener->EndContact(c);
+    }
+    if (c->IsTouching()) {
+        c->UnlinkTouching();
     }
 
     // Remove from the world's list.
@@ -346,6 +350,7 @@ void pvContactManager::AddNewPair(pvFixtureProxy* proxyA, pvFixtureProxy* proxyB
     bodyB = fixtureB->GetBody();
 
     // Insert into the world's list, newest first.
+    c->m_sequence = m_contactsMade++;
     c->m_prev = nullptr;
     c->m_next = m_contactList;
     if (m_contactList != nullptr) {

@@ -58,6 +58,8 @@ class pvContactManager {
     pvBroadPhase m_broadPhase;
     pvContact* m_contactList;
     int32 m_contactCount;
+    /// Contacts made so far: the next contact's creation order.
+    std::uint64_t m_contactsMade;
     pvContactFilter* m_contactFilter;      ///< may be null: every pair collides
     pvContactListener* m_contactListener;  ///< may be null: no events
     pvBlockAllocator* m_allocator;         ///< the world's block allocator

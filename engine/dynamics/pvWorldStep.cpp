@@ -146,8 +146,13 @@ void pvWorld::Solve(const pvTimeStep& step) {
                 continue;
             }
 
-            for (pvContactEdge* ce = b->m_contactList; ce; ce = ce->next) {
-                pvContact* contact = ce->contact;
+            // Only touching contacts can join, and b's touching list holds them in the order
+            // of its contact list.
+            pvContact* next = nullptr;
+            for (pvContact* contact = b->m_touchingList; contact; contact = next) {
+                const bool bodyIsA = contact->m_nodeB.other == b;
+                next = bodyIsA ? contact->m_touchingA.next : contact->m_touchingB.next;
+                pvBody* other = bodyIsA ? contact->m_nodeA.other : contact->m_nodeB.other;
 
                 if (contact->m_flags & pvContact::islandFlag) {
                     continue;
@@ -169,8 +174,6 @@ void pvWorld::Solve(const pvTimeStep& step) {
 
                 island.Add(contact);
                 contact->m_flags |= pvContact::islandFlag;
-
-                pvBody* other = ce->other;
 
                 if (other->m_flags & pvBody::islandFlag) {
                     continue;

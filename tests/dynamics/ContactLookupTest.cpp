@@ -1,6 +1,7 @@
-// The contact manager's lookup of existing contacts by proxy pair stays in step with the
-// contacts themselves while fixtures and bodies come and go, switch activity and type, and
-// are refiltered: checked against a brute-force walk of the world's contacts and proxies.
+// The contact manager's lookup of existing contacts by proxy pair, and the island search's
+// walk over touching contacts, stay in step with the contacts themselves while fixtures and
+// bodies come and go, switch activity and type, and are refiltered: checked against
+// brute-force walks of the world's contacts, proxies and body contact lists.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -156,6 +157,71 @@ std::vector<pvFixture*> Fixtures(pvBody* body) {
     return fixtures;
 }
 
+// The contacts the islands of the last step solved, in solving order, found the slow way: a
+// depth-first search from every awake, active, non-static body in body order over the bodies'
+// whole contact lists, taking each enabled, touching, non-sensor contact with points once.
+// Static bodies stop the search and may join later islands. (For worlds without joints.)
+std::vector<const pvContact*> IslandContactsTheSlowWay(pvWorld* world) {
+    std::vector<const pvContact*> order;
+    std::set<const pvContact*> taken;
+    std::set<const pvBody*> reached;
+    for (pvBody* seed = world->GetBodyList(); seed; seed = seed->GetNext()) {
+        if (reached.count(seed) || !seed->IsAwake() || !seed->IsActive() || seed->GetType() == pv_staticBody) {
+            continue;
+        }
+        std::vector<pvBody*> stack(1, seed);
+        std::vector<const pvBody*> inIsland(1, seed);
+        reached.insert(seed);
+        while (!stack.empty()) {
+            pvBody* b = stack.back();
+            stack.pop_back();
+            if (b->GetType() == pv_staticBody) {
+                continue;
+            }
+            for (pvContactEdge* e = b->GetContactList(); e; e = e->next) {
+                const pvContact* c = e->contact;
+                if (taken.count(c) || !c->IsEnabled() || !c->IsTouching() || c->GetFixtureA()->IsSensor() ||
+                    c->GetFixtureB()->IsSensor() || c->GetManifold()->pointCount == 0) {
+                    continue;
+                }
+                taken.insert(c);
+                order.push_back(c);
+                if (reached.insert(e->other).second) {
+                    stack.push_back(e->other);
+                    inIsland.push_back(e->other);
+                }
+            }
+        }
+        for (const pvBody* b : inIsland) {
+            if (b->GetType() == pv_staticBody) {
+                reached.erase(b);
+            }
+        }
+    }
+    return order;
+}
+
+// Records the contacts in the order the islands report them; disables every third contact
+// it is asked about before solving, so that disabled contacts are among those skipped.
+class SolveOrderRecorder : public pvContactListener {
+  public:
+    void PreSolve(pvContact* contact, const pvManifold*) override {
+        if (++m_asked % 3 == 0) {
+            contact->SetEnabled(false);
+        }
+    }
+    void PostSolve(pvContact* contact, const pvContactImpulse*) override { solved.push_back(contact); }
+    void BeginContact(pvContact*) override { ++begun; }
+    void EndContact(pvContact*) override { ++ended; }
+
+    std::vector<const pvContact*> solved;
+    int begun = 0;
+    int ended = 0;
+
+  private:
+    int m_asked = 0;
+};
+
 }  // namespace
 
 // A crowded little world under random edits between steps. The ground carries a chain loop
@@ -282,4 +348,72 @@ TEST(ContactLookup, DeactivatedBodyLeavesNoKeysForReusedProxyIds) {
     world.Step(1.0f / 60.0f, 8, 3);
     EXPECT_EQ(world.GetContactCount(), 6);
     ExpectLookupMatchesContacts(world);
+}
+
+// The island search walks only the touching contacts of each body, which must stay those of
+// the body's contact list in its order while contacts begin and end touching, are created and
+// destroyed with fixtures and bodies, and fixtures turn into sensors: the islands must solve
+// exactly the contacts, in exactly the order, of a search over the whole lists. (Continuous
+// collision is off, so that every contact reported belongs to the islands of the step.)
+TEST(IslandSearch, SolvesTheTouchingContactsInContactListOrderUnderRandomEdits) {
+    const uint32_t seeds[] = {5u, 99u, 4242u};
+    for (uint32_t seed : seeds) {
+        SCOPED_TRACE(seed);
+        Rng rng(seed);
+        pvWorld world(pvVec2(0.0f, -10.0f));
+        world.SetContinuousPhysics(false);
+        world.SetAllowSleeping(false);
+        SolveOrderRecorder recorder;
+        world.SetContactListener(&recorder);
+
+        pvBodyDef groundDef;
+        pvBody* ground = world.CreateBody(&groundDef);
+        // An open box of a chain, so that the bodies stay and pile up.
+        pvVec2 box[4] = {pvVec2(-6.0f, 12.0f), pvVec2(-6.0f, 0.0f), pvVec2(6.0f, 0.0f), pvVec2(6.0f, 12.0f)};
+        pvChainShape walls;
+        walls.CreateChain(box, 4);
+        ground->CreateFixture(&walls, 0.0f);
+        for (int i = 0; i < 16; ++i) {
+            AddRandomBody(&world, rng);
+        }
+
+        size_t solvedInAll = 0;
+        for (int edit = 0; edit < 120; ++edit) {
+            std::vector<pvBody*> bodies = Bodies(&world, ground);
+            pvBody* body = bodies[static_cast<size_t>(rng.Below(static_cast<int>(bodies.size())))];
+            std::vector<pvFixture*> fixtures = Fixtures(body);
+            int what = rng.Below(12);
+            if (what == 0) {
+                AddRandomBody(&world, rng);
+            } else if (what == 1 && bodies.size() > 8) {
+                world.DestroyBody(body);
+            } else if (what == 2) {
+                AddRandomFixture(body, rng);
+            } else if (what == 3 && fixtures.size() > 1) {
+                body->DestroyFixture(fixtures[static_cast<size_t>(rng.Below(static_cast<int>(fixtures.size())))]);
+            } else if (what == 4) {
+                body->SetActive(!body->IsActive());
+            } else if (what == 5) {
+                const pvBodyType types[3] = {pv_staticBody, pv_kinematicBody, pv_dynamicBody};
+                body->SetType(types[rng.Below(3)]);
+            } else if (what == 6) {
+                pvFixture* f = fixtures[static_cast<size_t>(rng.Below(static_cast<int>(fixtures.size())))];
+                f->SetSensor(!f->IsSensor());
+            } else if (what == 7) {
+                body->SetTransform(pvVec2(rng.Uniform(-4.0f, 4.0f), rng.Uniform(0.5f, 4.0f)),
+                                   rng.Uniform(0.0f, 6.0f));
+            }
+            for (int s = 0; s < 1 + rng.Below(3); ++s) {
+                recorder.solved.clear();
+                world.Step(1.0f / 60.0f, 8, 3);
+                ASSERT_EQ(recorder.solved, IslandContactsTheSlowWay(&world)) << "after edit " << edit;
+                solvedInAll += recorder.solved.size();
+            }
+        }
+        // The bodies piled up in the box and kept touching and parting, so there were islands
+        // to compare and touching lists to keep.
+        EXPECT_GT(solvedInAll, 500u);
+        EXPECT_GT(recorder.begun, 100);
+        EXPECT_GT(recorder.ended, 100);
+    }
 }

@@ -125,6 +125,12 @@ pvContact::pvContact(pvFixture* fixtureA, int32 indexA, pvFixture* fixtureB, int
     m_nodeB.next = nullptr;
     m_nodeB.other = nullptr;
 
+    m_touchingA.prev = nullptr;
+    m_touchingA.next = nullptr;
+    m_touchingB.prev = nullptr;
+    m_touchingB.next = nullptr;
+    m_sequence = 0;
+
     m_toiCount = 0;
     m_toi = 1.0f;
 
@@ -142,6 +148,48 @@ void pvContact::GetWorldManifold(pvWorldManifold* worldManifold) const {
 
     worldManifold->Initialize(&m_manifold, bodyA->GetTransform(), shapeA->m_radius, bodyB->GetTransform(),
                               shapeB->m_radius);
+}
+
+// A body's contact list is newest first and only ever loses contacts between insertions at
+// its head, so the touching contacts keep its order when sorted by falling creation order.
+void pvContact::LinkTouching() {
+    pvBody* bodies[2] = {m_fixtureA->GetBody(), m_fixtureB->GetBody()};
+    for (pvBody* body : bodies) {
+        pvContact* prev = nullptr;
+        pvContact* next = body->m_touchingList;
+        while (next != nullptr && next->m_sequence > m_sequence) {
+            prev = next;
+            next = LinkOf(next, body)->next;
+        }
+        pvTouchingLink* link = LinkOf(this, body);
+        link->prev = prev;
+        link->next = next;
+        if (prev != nullptr) {
+            LinkOf(prev, body)->next = this;
+        } else {
+            body->m_touchingList = this;
+        }
+        if (next != nullptr) {
+            LinkOf(next, body)->prev = this;
+        }
+    }
+}
+
+void pvContact::UnlinkTouching() {
+    pvBody* bodies[2] = {m_fixtureA->GetBody(), m_fixtureB->GetBody()};
+    for (pvBody* body : bodies) {
+        pvTouchingLink* link = LinkOf(this, body);
+        if (link->prev != nullptr) {
+            LinkOf(link->prev, body)->next = link->next;
+        } else {
+            body->m_touchingList = link->next;
+        }
+        if (link->next != nullptr) {
+            LinkOf(link->next, body)->prev = link->prev;
+        }
+        link->prev = nullptr;
+        link->next = nullptr;
+    }
 }
 
 void pvContact::Update(pvContactListener* listener) {
@@ -200,6 +248,13 @@ void pvContact::Update(pvContactListener* listener) {
         m_flags |= touchingFlag;
     } else {
         m_flags &= ~touchingFlag;
+    }
+    if (touching != wasTouching) {
+        if (touching) {
+            LinkTouching();
+        } else {
+            UnlinkTouching();
+        }
     }
 
     if (wasTouching == false && touching == true && listener) {

@@ -135,6 +135,10 @@ class pvContact {
     /// fires BeginContact, EndContact and PreSolve on the listener (which may be null).
     void Update(pvContactListener* listener);
 
+    /// Puts the contact into both bodies' touching lists, or takes it out of them.
+    void LinkTouching();
+    void UnlinkTouching();
+
     uint32 m_flags;
 
     /// The broad-phase proxies of the two fixture children, fixed for the contact's life.
@@ -163,6 +167,24 @@ class pvContact {
     float32 m_restitution;
 
     float32 m_tangentSpeed;
+
+    // Neighbours in each body's touching list: the contacts of the body that touch, in the
+    // order of its contact list, so that the island search walks only those. Kept after the
+    // fields the collide pass reads, which walks every contact.
+    struct pvTouchingLink {
+        pvContact* prev;
+        pvContact* next;
+    };
+    pvTouchingLink m_touchingA;  ///< in body A's touching list
+    pvTouchingLink m_touchingB;  ///< in body B's touching list
+
+    /// The contact's link in the touching list of body, one of its two bodies.
+    static pvTouchingLink* LinkOf(pvContact* contact, const pvBody* body) {
+        return contact->m_nodeB.other == body ? &contact->m_touchingA : &contact->m_touchingB;
+    }
+
+    // Creation order in the world: a body's contact list holds its contacts newest first.
+    std::uint64_t m_sequence;
 };
 
 #endif
