@@ -157,6 +157,75 @@ std::vector<pvFixture*> Fixtures(pvBody* body) {
     return fixtures;
 }
 
+template <typename T>
+T Pick(const std::vector<T>& items, Rng& rng) {
+    return items[static_cast<size_t>(rng.Below(static_cast<int>(items.size())))];
+}
+
+// The edits the random tests make between steps.
+enum class Edit {
+    addBody,
+    destroyBody,
+    addFixture,
+    destroyFixture,
+    toggleActive,
+    setType,
+    refilter,
+    toggleSensor,
+    move
+};
+
+// Makes edit on body, one of the world's bodies other than the ground (bodyCount of them), with
+// the test's random numbers. A body is destroyed only while more than keepBodies remain, a
+// fixture only while more than keepFixtures remain on its body.
+void ApplyEdit(pvWorld* world, pvBody* body, size_t bodyCount, Edit edit, Rng& rng, size_t keepBodies,
+               size_t keepFixtures) {
+    std::vector<pvFixture*> fixtures = Fixtures(body);
+    switch (edit) {
+        case Edit::addBody:
+            AddRandomBody(world, rng);
+            break;
+        case Edit::destroyBody:
+            if (bodyCount > keepBodies) {
+                world->DestroyBody(body);
+            }
+            break;
+        case Edit::addFixture:
+            AddRandomFixture(body, rng);
+            break;
+        case Edit::destroyFixture:
+            if (fixtures.size() > keepFixtures && !fixtures.empty()) {
+                body->DestroyFixture(Pick(fixtures, rng));
+            }
+            break;
+        case Edit::toggleActive:
+            body->SetActive(!body->IsActive());
+            break;
+        case Edit::setType: {
+            const std::vector<pvBodyType> types = {pv_staticBody, pv_kinematicBody, pv_dynamicBody};
+            body->SetType(Pick(types, rng));
+        } break;
+        case Edit::refilter:
+            if (!fixtures.empty()) {
+                pvFilter filter;
+                filter.groupIndex = static_cast<int16>(rng.Below(2) ? -1 : 0);
+                filter.maskBits = static_cast<uint16>(rng.Below(4) == 0 ? 0x0000 : 0xFFFF);
+                Pick(fixtures, rng)->SetFilterData(filter);
+            }
+            break;
+        case Edit::toggleSensor:
+            if (!fixtures.empty()) {
+                pvFixture* f = Pick(fixtures, rng);
+                f->SetSensor(!f->IsSensor());
+            }
+            break;
+        case Edit::move:
+            body->SetTransform(pvVec2(rng.Uniform(-4.0f, 4.0f), rng.Uniform(0.5f, 6.0f)),
+                               rng.Uniform(0.0f, 6.0f));
+            break;
+    }
+}
+
 // The contacts the islands of the last step solved, in solving order, found the slow way: a
 // depth-first search from every awake, active, non-static body in body order over the bodies'
 // whole contact lists, taking each enabled, touching, non-sensor contact with points once.
@@ -166,7 +235,8 @@ std::vector<const pvContact*> IslandContactsTheSlowWay(pvWorld* world) {
     std::set<const pvContact*> taken;
     std::set<const pvBody*> reached;
     for (pvBody* seed = world->GetBodyList(); seed; seed = seed->GetNext()) {
-        if (reached.count(seed) || !seed->IsAwake() || !seed->IsActive() || seed->GetType() == pv_staticBody) {
+        if (reached.count(seed) || !seed->IsAwake() || !seed->IsActive() ||
+            seed->GetType() == pv_staticBody) {
             continue;
         }
         std::vector<pvBody*> stack(1, seed);
@@ -263,39 +333,16 @@ TEST(ContactLookup, StaysConsistentUnderRandomEdits) {
         int contactsSeen = 0;
         for (int edit = 0; edit < c.edits; ++edit) {
             std::vector<pvBody*> bodies = Bodies(&world, ground);
-            pvBody* body = bodies.empty()
-                               ? nullptr
-                               : bodies[static_cast<size_t>(rng.Below(static_cast<int>(bodies.size())))];
+            pvBody* body = bodies.empty() ? nullptr : Pick(bodies, rng);
+            // Eight edits and, for the other two draws, a few steps.
+            const Edit edits[8] = {Edit::addBody,        Edit::destroyBody,  Edit::addFixture,
+                                   Edit::destroyFixture, Edit::toggleActive, Edit::setType,
+                                   Edit::refilter,       Edit::move};
             int what = rng.Below(10);
-            if (body == nullptr || what == 0) {
+            if (body == nullptr) {
                 AddRandomBody(&world, rng);
-            } else if (what == 1 && bodies.size() > 4) {
-                world.DestroyBody(body);
-            } else if (what == 2) {
-                AddRandomFixture(body, rng);
-            } else if (what == 3) {
-                std::vector<pvFixture*> fixtures = Fixtures(body);
-                if (!fixtures.empty()) {
-                    body->DestroyFixture(
-                        fixtures[static_cast<size_t>(rng.Below(static_cast<int>(fixtures.size())))]);
-                }
-            } else if (what == 4) {
-                body->SetActive(!body->IsActive());
-            } else if (what == 5) {
-                const pvBodyType types[3] = {pv_staticBody, pv_kinematicBody, pv_dynamicBody};
-                body->SetType(types[rng.Below(3)]);
-            } else if (what == 6) {
-                std::vector<pvFixture*> fixtures = Fixtures(body);
-                if (!fixtures.empty()) {
-                    pvFilter filter;
-                    filter.groupIndex = static_cast<int16>(rng.Below(2) ? -1 : 0);
-                    filter.maskBits = static_cast<uint16>(rng.Below(4) == 0 ? 0x0000 : 0xFFFF);
-                    fixtures[static_cast<size_t>(rng.Below(static_cast<int>(fixtures.size())))]
-                        ->SetFilterData(filter);
-                }
-            } else if (what == 7) {
-                body->SetTransform(pvVec2(rng.Uniform(-4.0f, 4.0f), rng.Uniform(0.5f, 6.0f)),
-                                   rng.Uniform(0.0f, 6.0f));
+            } else if (what < 8) {
+                ApplyEdit(&world, body, bodies.size(), edits[what], rng, 4, 0);
             } else {
                 for (int s = 0; s < 1 + rng.Below(4); ++s) {
                     world.Step(1.0f / 60.0f, 8, 3);
@@ -380,28 +427,14 @@ TEST(IslandSearch, SolvesTheTouchingContactsInContactListOrderUnderRandomEdits) 
         size_t solvedInAll = 0;
         for (int edit = 0; edit < 120; ++edit) {
             std::vector<pvBody*> bodies = Bodies(&world, ground);
-            pvBody* body = bodies[static_cast<size_t>(rng.Below(static_cast<int>(bodies.size())))];
-            std::vector<pvFixture*> fixtures = Fixtures(body);
+            // Eight edits, or none for the other four draws: steps only.
+            const Edit edits[8] = {Edit::addBody,        Edit::destroyBody,  Edit::addFixture,
+                                   Edit::destroyFixture, Edit::toggleActive, Edit::setType,
+                                   Edit::toggleSensor,   Edit::move};
+            pvBody* body = Pick(bodies, rng);
             int what = rng.Below(12);
-            if (what == 0) {
-                AddRandomBody(&world, rng);
-            } else if (what == 1 && bodies.size() > 8) {
-                world.DestroyBody(body);
-            } else if (what == 2) {
-                AddRandomFixture(body, rng);
-            } else if (what == 3 && fixtures.size() > 1) {
-                body->DestroyFixture(fixtures[static_cast<size_t>(rng.Below(static_cast<int>(fixtures.size())))]);
-            } else if (what == 4) {
-                body->SetActive(!body->IsActive());
-            } else if (what == 5) {
-                const pvBodyType types[3] = {pv_staticBody, pv_kinematicBody, pv_dynamicBody};
-                body->SetType(types[rng.Below(3)]);
-            } else if (what == 6) {
-                pvFixture* f = fixtures[static_cast<size_t>(rng.Below(static_cast<int>(fixtures.size())))];
-                f->SetSensor(!f->IsSensor());
-            } else if (what == 7) {
-                body->SetTransform(pvVec2(rng.Uniform(-4.0f, 4.0f), rng.Uniform(0.5f, 4.0f)),
-                                   rng.Uniform(0.0f, 6.0f));
+            if (what < 8) {
+                ApplyEdit(&world, body, bodies.size(), edits[what], rng, 8, 1);
             }
             for (int s = 0; s < 1 + rng.Below(3); ++s) {
                 recorder.solved.clear();
