@@ -356,7 +356,8 @@ private:
 
     pvJointEdge* m_jointList;
     pvContactEdge* m_contactList;
-    // The touching contacts among m_contactList, in its order (kept by pvContact).
+    // The touching contacts among m_contactList, in its order (kept by pvContact); empty on
+    // static bodies.
     pvContact* m_touchingList;
 
     float32 m_mass, m_invMass;

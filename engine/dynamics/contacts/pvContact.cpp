@@ -152,9 +152,14 @@ void pvContact::GetWorldManifold(pvWorldManifold* worldManifold) const {
 
 // A body's contact list is newest first and only ever loses contacts between insertions at
 // its head, so the touching contacts keep its order when sorted by falling creation order.
+// Static bodies keep no touching list: the island search never leaves them, and a ground
+// that many bodies rest on would make every insertion walk a long list.
 void pvContact::LinkTouching() {
     pvBody* bodies[2] = {m_fixtureA->GetBody(), m_fixtureB->GetBody()};
     for (pvBody* body : bodies) {
+        if (body->m_type == pv_staticBody) {
+            continue;
+        }
         pvContact* prev = nullptr;
         pvContact* next = body->m_touchingList;
         while (next != nullptr && next->m_sequence > m_sequence) {
@@ -175,10 +180,15 @@ void pvContact::LinkTouching() {
     }
 }
 
+// By membership, not by type: a body turned static still holds the contacts it had linked
+// until they are destroyed.
 void pvContact::UnlinkTouching() {
     pvBody* bodies[2] = {m_fixtureA->GetBody(), m_fixtureB->GetBody()};
     for (pvBody* body : bodies) {
         pvTouchingLink* link = LinkOf(this, body);
+        if (link->prev == nullptr && body->m_touchingList != this) {
+            continue;
+        }
         if (link->prev != nullptr) {
             LinkOf(link->prev, body)->next = link->next;
         } else {
