@@ -150,15 +150,16 @@ void pvWorld::Solve(const pvTimeStep& step) {
             // of its contact list.
             pvContact* next = nullptr;
             for (pvContact* contact = b->m_touchingList; contact; contact = next) {
-                const bool bodyIsA = contact->m_nodeB.other == b;
-                next = bodyIsA ? contact->m_touchingA.next : contact->m_touchingB.next;
-                pvBody* other = bodyIsA ? contact->m_nodeA.other : contact->m_nodeB.other;
+                pvAssert(contact->IsTouching());
+                next = pvContact::LinkOf(contact, b)->next;
+                // Edge B's other end is body A.
+                pvBody* other = contact->m_nodeB.other == b ? contact->m_nodeA.other : contact->m_nodeB.other;
 
                 if (contact->m_flags & pvContact::islandFlag) {
                     continue;
                 }
 
-                if (contact->IsEnabled() == false || contact->IsTouching() == false) {
+                if (contact->IsEnabled() == false) {
                     continue;
                 }
 
