@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "PanelInput.h"
 #include "PanelLayout.h"
 #include "Settings.h"
 #include "ShellLogic.h"
@@ -20,47 +21,8 @@ int g_lastFrameMs = 0;
 // Special keys are stored after the 256 character codes in the key table.
 constexpr int kSpecialBase = 256;
 
-// A press and its release can both arrive between two frames (a fast click). The
-// release is then held back until a frame has seen the press, so no click is lost.
-struct Feed {
-    bool seen = false;
-    bool releasePending = false;
-};
-Feed g_buttonFeed[3];
-Feed g_keyFeed[512];
-
-void Press(bool* state, Feed* feed) {
-    *state = true;
-    feed->seen = false;
-    feed->releasePending = false;
-}
-
-void Release(bool* state, Feed* feed) {
-    if (*state && !feed->seen) {
-        feed->releasePending = true;
-    } else {
-        *state = false;
-    }
-}
-
-void AfterFrame(bool* state, Feed* feed) {
-    if (!*state) {
-        return;
-    }
-    if (feed->releasePending) {
-        *state = false;
-        feed->releasePending = false;
-    } else {
-        feed->seen = true;
-    }
-}
-
-void SetModifiers(int32 modifiers) {
-    ImGuiIO& io = ImGui::GetIO();
-    io.KeyCtrl = (modifiers & GLUT_ACTIVE_CTRL) != 0;
-    io.KeyShift = (modifiers & GLUT_ACTIVE_SHIFT) != 0;
-    io.KeyAlt = (modifiers & GLUT_ACTIVE_ALT) != 0;
-}
+PanelInputQueue g_inputQueue;
+PanelInputState g_input;
 
 // Moves the layout cursor to a control's fixed place.
 PanelRect Place(PanelItem item) {
@@ -176,15 +138,25 @@ void PanelNewFrame(int32 windowWidth, int32 windowHeight) {
     io.DeltaTime = float(pvMax(elapsed, 1)) / 1000.0f;
     g_lastFrameMs = now;
 
+    // Hands the library this frame's share of the queued input.
+    g_inputQueue.NextFrame(&g_input);
+    io.MousePos = ImVec2(float(g_input.x), float(g_input.y));
+    for (int i = 0; i < kPanelButtonCount; ++i) {
+        io.MouseDown[i] = g_input.buttons[i];
+    }
+    for (int i = 0; i < kPanelKeyCount; ++i) {
+        io.KeysDown[i] = g_input.keys[i];
+    }
+    io.KeyCtrl = (g_input.modifiers & GLUT_ACTIVE_CTRL) != 0;
+    io.KeyShift = (g_input.modifiers & GLUT_ACTIVE_SHIFT) != 0;
+    io.KeyAlt = (g_input.modifiers & GLUT_ACTIVE_ALT) != 0;
+    io.MouseWheel += float(g_input.wheel);
+    for (char c : g_input.characters) {
+        io.AddInputCharacter(static_cast<unsigned char>(c));
+    }
+
     ImGui_ImplOpenGL2_NewFrame();
     ImGui::NewFrame();
-
-    for (int i = 0; i < 3; ++i) {
-        AfterFrame(&io.MouseDown[i], &g_buttonFeed[i]);
-    }
-    for (int i = 0; i < 512; ++i) {
-        AfterFrame(&io.KeysDown[i], &g_keyFeed[i]);
-    }
 }
 
 void PanelDraw() {
@@ -270,8 +242,6 @@ bool PanelIsBusy() {
 }
 
 void PanelKey(unsigned char key, bool down, int32 modifiers) {
-    ImGuiIO& io = ImGui::GetIO();
-    SetModifiers(modifiers);
     int index = key;
     if ((modifiers & GLUT_ACTIVE_CTRL) != 0 && key >= 1 && key <= 26) {
         // freeglut reports Ctrl+letter as the control code.
@@ -279,34 +249,15 @@ void PanelKey(unsigned char key, bool down, int32 modifiers) {
     } else if (std::isalpha(key)) {
         index = std::toupper(key);
     }
-    if (down) {
-        Press(&io.KeysDown[index], &g_keyFeed[index]);
-        if (key >= 32 && key != 127 && (modifiers & GLUT_ACTIVE_CTRL) == 0) {
-            io.AddInputCharacter(key);
-        }
-    } else {
-        Release(&io.KeysDown[index], &g_keyFeed[index]);
-    }
+    bool types = key >= 32 && key != 127 && (modifiers & GLUT_ACTIVE_CTRL) == 0;
+    g_inputQueue.Key(index, down, modifiers, types ? char(key) : 0);
 }
 
 void PanelSpecialKey(int32 key, bool down, int32 modifiers) {
-    ImGuiIO& io = ImGui::GetIO();
-    SetModifiers(modifiers);
-    int index = kSpecialBase + key;
-    if (index < 0 || index >= 512) {
-        return;
-    }
-    if (down) {
-        Press(&io.KeysDown[index], &g_keyFeed[index]);
-    } else {
-        Release(&io.KeysDown[index], &g_keyFeed[index]);
-    }
+    g_inputQueue.Key(kSpecialBase + key, down, modifiers, 0);
 }
 
 void PanelMouseButton(int32 button, bool down, int32 x, int32 y, int32 modifiers) {
-    ImGuiIO& io = ImGui::GetIO();
-    SetModifiers(modifiers);
-    io.MousePos = ImVec2(float(x), float(y));
     int index = -1;
     if (button == GLUT_LEFT_BUTTON) {
         index = 0;
@@ -316,19 +267,12 @@ void PanelMouseButton(int32 button, bool down, int32 x, int32 y, int32 modifiers
         index = 2;
     }
     if (index < 0) {
+        g_inputQueue.Move(x, y);
         return;
     }
-    if (down) {
-        Press(&io.MouseDown[index], &g_buttonFeed[index]);
-    } else {
-        Release(&io.MouseDown[index], &g_buttonFeed[index]);
-    }
+    g_inputQueue.Button(index, down, x, y, modifiers);
 }
 
-void PanelMouseMove(int32 x, int32 y) { ImGui::GetIO().MousePos = ImVec2(float(x), float(y)); }
+void PanelMouseMove(int32 x, int32 y) { g_inputQueue.Move(x, y); }
 
-void PanelMouseWheel(int32 direction, int32 x, int32 y) {
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = ImVec2(float(x), float(y));
-    io.MouseWheel += direction > 0 ? 1.0f : -1.0f;
-}
+void PanelMouseWheel(int32 direction, int32 x, int32 y) { g_inputQueue.Wheel(direction, x, y); }
