@@ -43,16 +43,22 @@ void PanelInputQueue::NextFrame(PanelInputState* state) {
         bool moves = hasPosition && (e.x != state->x || e.y != state->y);
         bool hasModifiers = e.kind == Kind::button || e.kind == Kind::key;
         bool remodifies = hasModifiers && e.modifiers != state->modifiers;
+        // The held flag and this frame's change flag of the button or key the event is about.
+        bool* held = nullptr;
+        bool* changed = nullptr;
+        if (e.kind == Kind::button) {
+            held = state->buttons + e.index;
+            changed = buttonChanged + e.index;
+        } else if (e.kind == Kind::key) {
+            held = state->keys + e.index;
+            changed = keyChanged + e.index;
+        }
+        bool flips = held != nullptr && *held != e.down;
+
         if (!takeAll) {
             // A press or release must be read where it was made, with the modifiers it
             // was made with, so nothing after it may move the pointer in the same frame.
-            if ((moves && anyButtonChanged) || (remodifies && anyChanged)) {
-                break;
-            }
-            if (e.kind == Kind::button && buttonChanged[e.index] && state->buttons[e.index] != e.down) {
-                break;
-            }
-            if (e.kind == Kind::key && keyChanged[e.index] && state->keys[e.index] != e.down) {
+            if ((moves && anyButtonChanged) || (remodifies && anyChanged) || (flips && *changed)) {
                 break;
             }
         }
@@ -64,30 +70,17 @@ void PanelInputQueue::NextFrame(PanelInputState* state) {
         if (hasModifiers) {
             state->modifiers = e.modifiers;
         }
-        switch (e.kind) {
-            case Kind::move:
-                break;
-            case Kind::wheel:
-                state->wheel += e.index;
-                break;
-            case Kind::button:
-                if (state->buttons[e.index] != e.down) {
-                    state->buttons[e.index] = e.down;
-                    buttonChanged[e.index] = true;
-                    anyButtonChanged = true;
-                    anyChanged = true;
-                }
-                break;
-            case Kind::key:
-                if (state->keys[e.index] != e.down) {
-                    state->keys[e.index] = e.down;
-                    keyChanged[e.index] = true;
-                    anyChanged = true;
-                }
-                if (e.down && e.character != 0) {
-                    state->characters.push_back(e.character);
-                }
-                break;
+        if (flips) {
+            *held = e.down;
+            *changed = true;
+            anyChanged = true;
+            anyButtonChanged = anyButtonChanged || e.kind == Kind::button;
+        }
+        if (e.kind == Kind::wheel) {
+            state->wheel += e.index;
+        }
+        if (e.kind == Kind::key && e.down && e.character != 0) {
+            state->characters.push_back(e.character);
         }
         m_events.pop_front();
     }
