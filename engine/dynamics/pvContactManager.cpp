@@ -102,10 +102,10 @@ void pvContactManager::Destroy(pvContact* c) {
     pvBody* bodyA = fixtureA->GetBody();
     pvBody* bodyB = fixtureB->GetBody();
 
-    if (m_contactListener && c->IsTouching()) {
-        m_contactListener->EndContact(c);
-    }
     if (c->IsTouching()) {
+        if (m_contactListener) {
+            m_contactListener->EndContact(c);
+        }
         c->UnlinkTouching();
     }
 
