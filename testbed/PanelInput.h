@@ -46,8 +46,9 @@ public:
     void Wheel(int32 direction, int32 x, int32 y);
 
     /// Moves state on by the events one frame can show: events are taken in order until
-    /// one would change a button or key that already changed in this frame, or would
-    /// move the pointer or change the modifiers after a button or key changed in it.
+    /// one would change a button or key that already changed in this frame, move the
+    /// pointer after a button changed in it, or change the modifiers after a button or
+    /// key changed in it.
     /// A press or release that repeats the current state is dropped. state->wheel and
     /// state->characters hold only this frame's. Beyond kPanelInputLimit queued events
     /// the frame takes them all.
