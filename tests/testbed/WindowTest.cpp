@@ -167,6 +167,28 @@ class TestbedWindow : public ::testing::Test {
 
     bool PausedShown(const Image& image) { return CountColor(image, kFirstLineArea, kTextColor) > 20; }
 
+    /// Switches to the scene with this list title with ']' or '[', whichever takes fewer
+    /// presses, waiting for the title line to change after each. The program starts on row 0.
+    void GoToScene(const char* title) {
+        const int32 count = CountTestEntries(g_testEntries);
+        int32 target = -1;
+        for (int32 i = 0; i < count; ++i) {
+            if (std::string(g_testEntries[i].name) == title) {
+                target = i;
+            }
+        }
+        ASSERT_GE(target, 0) << title << " is not in the list";
+        int32 forward = (target - m_sceneRow + count) % count;
+        bool right = forward <= count - forward;
+        int32 presses = right ? forward : count - forward;
+        for (int32 i = 0; i < presses; ++i) {
+            std::vector<uint8_t> before = Signature(Shot(), kTitleArea);
+            Key(right ? "bracketright" : "bracketleft");
+            ASSERT_TRUE(WaitForTitle(before, false)) << "switching towards " << title;
+        }
+        m_sceneRow = target;
+    }
+
     /// Polls until two screenshots in a row show the same drawing area (the scene at rest).
     bool WaitForRest(double timeout) {
         std::vector<uint8_t> last = Signature(Shot(), kDrawingArea);
@@ -183,6 +205,7 @@ class TestbedWindow : public ::testing::Test {
     PrivateXServer m_server;
     ChildProcess m_program;
     std::string m_window;
+    int32 m_sceneRow = 0;  ///< the list row shown, as far as GoToScene moved it
 };
 
 TEST_F(TestbedWindow, OpensOneWindowOf1152By720TitledWithTheEngineVersion) {
@@ -201,20 +224,21 @@ TEST_F(TestbedWindow, OpensOneWindowOf1152By720TitledWithTheEngineVersion) {
 }
 
 TEST_F(TestbedWindow, ScreenshotShowsThePanelAtTheRightEdgeAndShapesInTheDrawingArea) {
+    GoToScene("Tumbler");
+    Key("Home");
     Image start = Shot();
     ASSERT_TRUE(PanelShown(start));
     // The drawing area ends where the panel begins.
     Region lastDrawingColumn = {kWidth - kPanelWidth - 2, 0, kWidth - kPanelWidth, kHeight};
     EXPECT_EQ(CountColor(start, lastDrawingColumn, kPanelBackground, 2), 0);
     EXPECT_GT(CountColor(start, kTitleArea, kTextColor), 30) << "the title line";
-    // The spinning box of the first scene, small at the start-up zoom of 4.
+    // The tumbler's spinning box.
     EXPECT_GT(CountColor(start, kDrawingArea, kAwakeOutline), 100);
 
-    // A picture of the landed pyramid, with statistics on: '[' twice from the first scene.
+    // A picture of the landed pyramid, with statistics on.
     ClickPanel(PanelItem::Statistics);
     PointAtDrawingArea();
-    Key("bracketleft");
-    Key("bracketleft");
+    GoToScene("Pyramid");
     Region aboveApex = AroundWorld(pvVec2(-1.0f, 23.5f), 2.5f);
     Region body = AroundWorld(pvVec2(0.0f, 10.0f), 10.0f);
     EXPECT_TRUE(PollUntil(
@@ -231,6 +255,7 @@ TEST_F(TestbedWindow, ScreenshotShowsThePanelAtTheRightEdgeAndShapesInTheDrawing
 }
 
 TEST_F(TestbedWindow, PKeyPausesAndTheSceneStopsMoving) {
+    GoToScene("Tumbler");
     Key("Home");
     // The spawn point of the tumbler's boxes changes even while paused; leave it out.
     Region spawn = AroundWorld(pvVec2(0.0f, 10.0f), 0.6f);
@@ -284,8 +309,7 @@ TEST_F(TestbedWindow, BracketsSwitchScenesAndTheTitleLineChanges) {
 }
 
 TEST_F(TestbedWindow, LeftDragMovesABox) {
-    Key("bracketright");
-    Key("bracketright");  // "Vertical Stack"
+    GoToScene("Vertical Stack");
     ASSERT_TRUE(WaitForRest(60.0)) << "the stacks settle and sleep";
 
     // The top box of the column at x = -10: first lit pixel from the top in that column.
@@ -321,6 +345,7 @@ TEST_F(TestbedWindow, LeftDragMovesABox) {
 }
 
 TEST_F(TestbedWindow, ShiftDragLaunchesABombAwayFromTheRelease) {
+    GoToScene("Tumbler");
     Key("Home");
     pvVec2 spawn(-25.0f, 35.0f);
     int sx, sy, rx, ry;

@@ -1,0 +1,105 @@
+// Helpers for the scene tests: a scene found by its list title, driven frame by frame
+// through the same calls the shell makes, with its text lines captured.
+#ifndef TESTS_TESTBED_SCENE_TEST_SUPPORT_H
+#define TESTS_TESTBED_SCENE_TEST_SUPPORT_H
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "Settings.h"
+#include "Test.h"
+#include "TestRegistry.h"
+#include "TextCapture.h"
+#include "dynamics/pvBody.h"
+#include "dynamics/pvWorld.h"
+
+/// Registry row of the scene with this title, -1 if the list has none.
+inline int32 SceneRow(const char* title) {
+    for (int32 i = 0; i < CountTestEntries(g_testEntries); ++i) {
+        if (std::strcmp(g_testEntries[i].name, title) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+/// FNV-1a over the bit patterns of every body's position, angle, linear and angular
+/// velocity, in body-list order: the golden state hash of the scene tests.
+inline uint64_t SceneStateHash(const pvWorld* world) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](float32 f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof(bits));
+        for (int i = 0; i < 4; ++i) {
+            h ^= (bits >> (8 * i)) & 0xFFu;
+            h *= 1099511628211ull;
+        }
+    };
+    for (const pvBody* b = world->GetBodyList(); b; b = b->GetNext()) {
+        mix(b->GetPosition().x);
+        mix(b->GetPosition().y);
+        mix(b->GetAngle());
+        mix(b->GetLinearVelocity().x);
+        mix(b->GetLinearVelocity().y);
+        mix(b->GetAngularVelocity());
+    }
+    return h;
+}
+
+/// A scene run without a window, as the shell runs it: each frame resets the text
+/// cursor, copies the settings in and calls Step; keys go to Keyboard and KeyboardUp.
+/// Text lines go to `text` (those of the last frame only); GL calls reach no context
+/// and draw nothing. The random generator is seeded as a fresh process has it, so
+/// that a scene that draws random numbers is the same in every test.
+class SceneDriver {
+  public:
+    /// The scene of the list row with this title; scene() is null when there is none.
+    explicit SceneDriver(const char* title) {
+        int32 row = SceneRow(title);
+        std::srand(1);
+        if (row >= 0) {
+            m_test.reset(g_testEntries[row].createFcn());
+        }
+    }
+    /// A scene made by the caller (owned from now on).
+    explicit SceneDriver(Test* test) : m_test(test) {}
+
+    Test* scene() { return m_test.get(); }
+    pvWorld* world() { return m_test->GetWorld(); }
+
+    /// One frame; the captured text then holds exactly this frame's lines.
+    void Frame() {
+        text.Clear();
+        m_test->SetTextLine(30);
+        m_test->Step(&settings);
+    }
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            Frame();
+        }
+    }
+    /// A key pressed (the shell passes every key it does not handle itself).
+    void Press(unsigned char key) { m_test->Keyboard(key); }
+    /// A key released.
+    void Release(unsigned char key) { m_test->KeyboardUp(key); }
+    /// A key held down for a number of frames, then released.
+    void Hold(unsigned char key, int frames) {
+        Press(key);
+        Frames(frames);
+        Release(key);
+    }
+
+    /// True when some line of the last frame starts with prefix.
+    bool Printed(const std::string& prefix) const { return text.FindPrefix(prefix) >= 0; }
+
+    Settings settings;
+    TextCapture text;
+
+  private:
+    std::unique_ptr<Test> m_test;
+};
+
+#endif
