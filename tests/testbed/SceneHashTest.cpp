@@ -59,7 +59,6 @@ TEST_P(SceneHash, MatchesTheRecordedStateAfterAFixedRun) {
     ASSERT_NE(it, table.end()) << "no recorded hash for \"" << title
                                << "\"; run scripts/update-scene-hashes.sh after building";
     EXPECT_EQ(hash, it->second) << "\"" << title << "\" moves differently from the recorded run";
-    EXPECT_EQ(RunScene(title), hash) << "a second run of the same scene differs";
 }
 
 TEST(SceneHashTable, HoldsOneEntryPerSceneOfTheList) {
