@@ -2,21 +2,34 @@
 #include "TestRegistry.h"
 
 #include "Test.h"
+#include "tests/CarDemo.h"
+#include "tests/ChainDemos.h"
+#include "tests/DominosDemo.h"
 #include "tests/StackingDemos.h"
+#include "tests/WalkerDemo.h"
+#include "tests/WebRopeDemos.h"
 
 TestEntry g_testEntries[] = {
     {"Tumbler", Tumbler::Create},
     {"Tiles", Tiles::Create},
+    {"Cantilever", Cantilever::Create},
+    {"Car", Car::Create},
     {"Vertical Stack", VerticalStack::Create},
     {"SphereStack", SphereStack::Create},
+    {"Web", Web::Create},
+    {"RopeJoint", RopeJoint::Create},
     {"Confined", Confined::Create},
     {"Pyramid", Pyramid::Create},
+    {"Orvand's Walker", Orvand::Create},
+    {"Bridge", Bridge::Create},
+    {"Chain", Chain::Create},
+    {"Dominos", Dominos::Create},
     {"Add Pair Stress Test", AddPair::Create},
     {nullptr, nullptr},
 };
 
 // Catches a row added or lost without the count being looked at.
-static_assert(sizeof(g_testEntries) / sizeof(g_testEntries[0]) == 8, "scene rows plus the terminating row");
+static_assert(sizeof(g_testEntries) / sizeof(g_testEntries[0]) == 16, "scene rows plus the terminating row");
 
 int32 CountTestEntries(const TestEntry* entries) {
     int32 count = 0;

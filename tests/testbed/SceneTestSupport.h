@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Settings.h"
 #include "Test.h"
@@ -47,6 +48,15 @@ inline uint64_t SceneStateHash(const pvWorld* world) {
         mix(b->GetAngularVelocity());
     }
     return h;
+}
+
+/// The world's bodies in the order they were created (the world lists them newest first).
+inline std::vector<pvBody*> BodiesInCreationOrder(pvWorld* world) {
+    std::vector<pvBody*> bodies;
+    for (pvBody* b = world->GetBodyList(); b != nullptr; b = b->GetNext()) {
+        bodies.push_back(b);
+    }
+    return std::vector<pvBody*>(bodies.rbegin(), bodies.rend());
 }
 
 /// A scene run without a window, as the shell runs it: each frame resets the text
