@@ -35,11 +35,12 @@ struct SceneRun {
 };
 
 // Tumbler's warm-up pours in all of its 800 boxes; Add Pair is timed from its first frame,
-// while the box sweeps through the cloud.
+// while the box sweeps through the cloud; the walker is timed once it is walking.
 const SceneRun kRuns[] = {
     {"Tiles", 60, 300, "2000 static tiles, 210-box pyramid"},
     {"Add Pair Stress Test", 0, 300, "400 circles swept by a bullet box"},
     {"Tumbler", 800, 300, "800 boxes in the turning box"},
+    {"Orvand's Walker", 60, 300, "six legs on a crank, 31 joints, 40 pebbles"},
 };
 
 struct Result {
