@@ -1,5 +1,6 @@
-// A chain-reaction machine: a pendulum knocks a row of dominoes off a shelf onto a
-// hinged see-saw plank, whose far end pulls a trigger next to a hinged bucket of balls.
+// A chain-reaction machine: a pendulum sets off a row of dominoes on a shelf above a
+// ramp and a hinged see-saw plank, whose far end is tied to a trigger beside a hinged
+// bucket of balls with a lid.
 #ifndef TESTBED_DOMINOS_DEMO_H
 #define TESTBED_DOMINOS_DEMO_H
 
