@@ -1,17 +1,28 @@
 // The testbed program: one window with a drawing area and the control panel, a 16 ms
 // timer that redraws it, and the key and mouse map. Each redraw steps and draws the
 // running scene once; a scene picked in the list replaces the running one at the end
-// of the frame.
+// of the frame. Beside the specified shell: F2 saves the running world, F3 the drawing
+// area, and the options of CommandLine.h start on a scene or a saved world and take a
+// picture for scripts.
 #include <GL/freeglut.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
+#include "CommandLine.h"
 #include "Panel.h"
+#include "ProfileHistory.h"
+#include "SceneFiles.h"
+#include "Screenshot.h"
 #include "Settings.h"
 #include "ShellLogic.h"
 #include "Test.h"
 #include "TestRegistry.h"
+#include "ViewerScene.h"
+#include "common/pvTimer.h"
 
 namespace {
 
@@ -37,6 +48,17 @@ bool panelButton[3] = {false, false, false};
 bool panelKey[256] = {};
 
 constexpr unsigned int kFrameMilliseconds = 16;
+
+// [SECTION] Tools state
+
+ShellOptions options;
+// The --scene-file viewer's row: not part of the list, so testIndex is -1 while it runs.
+TestEntry viewerEntry = {nullptr, ViewerScene::Create};
+ProfileHistory profileHistory;
+TitleNotice titleNotice;
+bool shotWanted = false;
+int32 framesDrawn = 0;
+int exitStatus = 0;
 
 // [SECTION] View
 
@@ -71,6 +93,67 @@ pvVec2 ConvertScreenToWorld(int32 x, int32 y) {
 void RestartTest() {
     delete test;
     test = entry->createFcn();
+    profileHistory.Clear();
+}
+
+// [SECTION] Tools
+
+// F2: the running world as the next pivex-scene-NNN.json in the working directory.
+void SaveWorld() {
+    std::string name, error;
+    if (SaveWorldDocument(test->GetWorld(), ".", &name, &error)) {
+        titleNotice.Show("Saved " + name, glutGet(GLUT_ELAPSED_TIME));
+    } else {
+        titleNotice.Show("Could not save the world: " + error, glutGet(GLUT_ELAPSED_TIME));
+    }
+}
+
+// Keys the shell's own map leaves unused; true when the key was one of them.
+bool ToolKey(int key) {
+    switch (key) {
+        case GLUT_KEY_F2:
+            SaveWorld();
+            return true;
+        case GLUT_KEY_F3:
+            shotWanted = true;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The save notice, on the title line after the title.
+void DrawNotice() {
+    const char* text = titleNotice.Text(glutGet(GLUT_ELAPSED_TIME));
+    if (text != nullptr) {
+        int32 x = 5 + 8 * (int32(std::strlen(entry->name)) + 3);
+        test->DrawTitle(x, 15, text);
+    }
+}
+
+// Pictures of the frame just drawn: F3's numbered one, and the one --screenshot asks for.
+void TakePictures() {
+    if (shotWanted) {
+        shotWanted = false;
+        std::string png, name, error;
+        if (!EncodePng(ReadDrawingArea(CurrentViewport()), &png)) {
+            titleNotice.Show("Could not read the drawing area", glutGet(GLUT_ELAPSED_TIME));
+        } else if (WriteNumberedFile(".", "pivex-shot-", ".png", png, &name, &error)) {
+            titleNotice.Show("Saved " + name, glutGet(GLUT_ELAPSED_TIME));
+        } else {
+            titleNotice.Show("Could not save the picture: " + error, glutGet(GLUT_ELAPSED_TIME));
+        }
+    }
+    if (!options.screenshot.empty() && framesDrawn == options.frames) {
+        std::string png, error;
+        if (!EncodePng(ReadDrawingArea(CurrentViewport()), &png)) {
+            std::fprintf(stderr, "testbed: could not read the drawing area\n");
+            exitStatus = 1;
+        } else if (!WriteWholeFile(options.screenshot, png, &error)) {
+            std::fprintf(stderr, "testbed: could not write %s: %s\n", options.screenshot.c_str(), error.c_str());
+            exitStatus = 1;
+        }
+    }
 }
 
 // [SECTION] Callbacks
@@ -91,6 +174,7 @@ void SimulationLoop() {
     test->SetTextLine(30);
     settings.hertz = settingsHz;
 
+    pvTimer frameTimer;
     pvVec2 oldCenter = settings.viewCenter;
     test->Step(&settings);
     if (oldCenter.x != settings.viewCenter.x || oldCenter.y != settings.viewCenter.y) {
@@ -98,17 +182,31 @@ void SimulationLoop() {
     }
 
     test->DrawTitle(5, 15, entry->name);
+    DrawNotice();
+
+    // Drawing time: the frame so far outside the world's own step.
+    pvWorld* world = test->GetWorld();
+    const pvProfile& profile = world->GetProfile();
+    profileHistory.Add(profile, frameTimer.GetMilliseconds() - profile.step, world->GetBodyCount(),
+                       world->GetContactCount(), world->GetJointCount());
+    ++framesDrawn;
+    TakePictures();
 
     PanelDraw();
     PanelRender();
 
     glutSwapBuffers();
 
+    if (options.exitAfter && framesDrawn >= options.frames) {
+        std::exit(exitStatus);
+    }
+
     if (testSelection != testIndex) {
         testIndex = testSelection;
         delete test;
         entry = g_testEntries + testIndex;
         test = entry->createFcn();
+        profileHistory.Clear();
         viewZoom = 1.0f;
         settings.viewCenter.Set(0.0f, 20.0f);
         ApplyView();
@@ -189,6 +287,9 @@ void KeyboardSpecial(int key, int x, int y) {
         return;
     }
     PV_NOT_USED(y);
+    if (ToolKey(key)) {
+        return;
+    }
     if (ApplySpecialKey(key, &settings.viewCenter, &viewZoom)) {
         ApplyView();
     }
@@ -287,7 +388,10 @@ void MouseWheel(int wheel, int direction, int x, int y) {
 void Timer(int) {
     glutSetWindow(mainWindow);
     glutPostRedisplay();
-    glutTimerFunc(kFrameMilliseconds, Timer, 0);
+    // The frames a script asked for run as fast as they can be drawn; the time step
+    // stays 1 / hertz whatever the pace.
+    bool scripted = options.Scripted() && framesDrawn < options.frames;
+    glutTimerFunc(scripted ? 0 : kFrameMilliseconds, Timer, 0);
 }
 
 void Pause(int) { settings.pause = !settings.pause; }
@@ -307,17 +411,49 @@ void Exit(int code) { std::exit(code); }
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::string error;
+    if (!ParseShellOptions(argc, argv, g_testEntries, &options, &error)) {
+        std::fprintf(stderr, "testbed: %s\n%s", error.c_str(), ShellUsage());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(ShellUsage(), stdout);
+        return 0;
+    }
+
     testCount = CountTestEntries(g_testEntries);
+    if (options.sceneRow >= 0) {
+        testIndex = options.sceneRow;
+    }
     testIndex = ClampSelection(testIndex, testCount);
     testSelection = testIndex;
     if (testCount == 0) {
         return 0;
     }
 
-    entry = g_testEntries + testIndex;
+    if (!options.sceneFile.empty()) {
+        ViewerScene::SetDocument(options.sceneFile);
+        viewerEntry.name = ViewerScene::Document().c_str();
+        entry = &viewerEntry;
+        testIndex = -1;
+        testSelection = -1;
+    } else {
+        entry = g_testEntries + testIndex;
+    }
     test = entry->createFcn();
+    if (options.sceneRow >= 0 || !options.sceneFile.empty()) {
+        // Picked by name, the scene starts with the view a pick in the list gives it.
+        viewZoom = 1.0f;
+    }
 
-    glutInit(&argc, argv);
+    // freeglut gets every argument that is not the testbed's own.
+    std::vector<char*> glutArgs;
+    for (std::string& arg : options.passOn) {
+        glutArgs.push_back(&arg[0]);
+    }
+    glutArgs.push_back(nullptr);
+    int glutArgc = int(glutArgs.size()) - 1;
+    glutInit(&glutArgc, glutArgs.data());
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
     glutInitWindowSize(width, height);
     char title[32];
@@ -345,6 +481,7 @@ int main(int argc, char** argv) {
     bindings.singleStep = SingleStep;
     bindings.restart = Restart;
     bindings.exit = Exit;
+    bindings.profile = &profileHistory;
     PanelCreate(bindings);
 
     glutTimerFunc(kFrameMilliseconds, Timer, 0);

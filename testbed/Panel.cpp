@@ -3,9 +3,12 @@
 #include <GL/freeglut.h>
 
 #include <cctype>
+#include <cfloat>
+#include <cstdio>
 
 #include "PanelInput.h"
 #include "PanelLayout.h"
+#include "ProfileHistory.h"
 #include "Settings.h"
 #include "ShellLogic.h"
 #include "TestRegistry.h"
@@ -77,6 +80,41 @@ void DrawGroupFrame() {
     list->AddRect(a, b, light);
     ImGui::SetCursorPos(ImVec2(float(r.x) + 8.0f, float(r.y)));
     ImGui::TextUnformatted("Draw");
+}
+
+// The "Profile" graphs: one line plot per timing over the frames held, each with its
+// current, average and maximum value, and the world's counts. Collapsed at start.
+void ProfileGraphs(const ProfileHistory* history) {
+    PanelRect r = Place(PanelItem::ProfileGraphs);
+    // The label differs from the "Profile" check box's so that the two keep apart.
+    if (history == nullptr || !ImGui::CollapsingHeader("Profile##graphs")) {
+        return;
+    }
+    const float left = float(r.x);
+    const float graphHeight = 36.0f;
+    ImGui::SetCursorPosX(left);
+    ImGui::TextDisabled("ms: now [average] (max)");
+    for (int32 i = 0; i < kProfileSeriesCount; ++i) {
+        ProfileSeries series = ProfileSeries(i);
+        ProfileStats stats = history->Stats(series);
+        char values[64];
+        std::snprintf(values, sizeof(values), "%.2f [%.2f] (%.2f)", double(stats.current), double(stats.average),
+                      double(stats.maximum));
+        ImGui::SetCursorPosX(left);
+        ImGui::TextUnformatted(ProfileSeriesName(series));
+        ImGui::SetCursorPosX(left);
+        ImGui::PushID(i);
+        // From 0 up, so that a flat line near the top is never mistaken for a slow frame.
+        ImGui::PlotLines("##graph", history->Ring(series), history->Count(), history->RingOffset(), values, 0.0f,
+                         FLT_MAX, ImVec2(float(r.width), graphHeight));
+        ImGui::PopID();
+    }
+    ImGui::SetCursorPosX(left);
+    ImGui::Text("bodies   %d", history->BodyCount());
+    ImGui::SetCursorPosX(left);
+    ImGui::Text("contacts %d", history->ContactCount());
+    ImGui::SetCursorPosX(left);
+    ImGui::Text("joints   %d", history->JointCount());
 }
 
 }  // namespace
@@ -221,8 +259,11 @@ void PanelDraw() {
     Button(PanelItem::Restart, "Restart", g_bindings.restart);
     Button(PanelItem::Quit, "Quit", g_bindings.exit);
 
+    ProfileGraphs(g_bindings.profile);
+
     // Keeps the bottom margin inside the scrollable content when the window is short.
-    ImGui::SetCursorPos(ImVec2(0.0f, float(PanelContentHeight())));
+    float bottom = pvMax(float(PanelContentHeight()), ImGui::GetCursorPosY() + 8.0f);
+    ImGui::SetCursorPos(ImVec2(0.0f, bottom));
     ImGui::Dummy(ImVec2(1.0f, 1.0f));
     ImGui::End();
 }

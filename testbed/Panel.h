@@ -1,13 +1,15 @@
 // The control panel: a fixed column docked at the right edge of the window, drawn with
 // Dear ImGui over the OpenGL context of the main window. It holds the scene list, the
 // solver spinners and switches, the draw check boxes and the four buttons, each bound
-// to a shell variable. Input reaches it through the Panel* feed functions; the shell
+// to a shell variable. Below them, collapsed until opened, the "Profile" graphs of the
+// last frames' timings. Input reaches it through the Panel* feed functions; the shell
 // asks PanelWantsPointer and PanelWantsKeys before handling an event itself.
 #ifndef TESTBED_PANEL_H
 #define TESTBED_PANEL_H
 
 #include "common/pvSettings.h"
 
+class ProfileHistory;
 struct Settings;
 struct TestEntry;
 
@@ -22,6 +24,8 @@ struct PanelBindings {
     void (*singleStep)(int32 id) = nullptr;
     void (*restart)(int32 id) = nullptr;
     void (*exit)(int32 id) = nullptr;
+    /// What the "Profile" graphs below the buttons show; no graphs when null.
+    const ProfileHistory* profile = nullptr;
 };
 
 /// Creates the panel for the current GL context. Call once, after the window exists.

@@ -23,7 +23,8 @@ constexpr int32 kGroupFirstRow = kGroupTop + 20;
 constexpr int32 kGroupBottom = kGroupFirstRow + 10 * kRowPitch + 2;
 constexpr int32 kButtonTop = kGroupBottom + 8;
 constexpr int32 kButtonHeight = 22;
-constexpr int32 kContentBottom = kButtonTop + 2 * (kButtonHeight + 4) + kMargin;
+constexpr int32 kGraphsTop = kButtonTop + 2 * (kButtonHeight + 4);
+constexpr int32 kContentBottom = kGraphsTop + kFrameHeight + kMargin;
 
 bool IsCheckBox(PanelItem item) {
     return (item >= PanelItem::Sleep && item <= PanelItem::SubStepping) ||
@@ -62,6 +63,8 @@ PanelRect PanelItemRect(PanelItem item) {
             return {kMargin, kButtonTop + kButtonHeight + 4, kHalfWidth, kButtonHeight};
         case PanelItem::Quit:
             return {kMargin + kHalfWidth + 8, kButtonTop + kButtonHeight + 4, kHalfWidth, kButtonHeight};
+        case PanelItem::ProfileGraphs:
+            return {kMargin, kGraphsTop, kInnerWidth, kFrameHeight};
         case PanelItem::Count:
             break;
         default:

@@ -33,6 +33,7 @@ enum class PanelItem : int32 {
     SingleStep,
     Restart,
     Quit,
+    ProfileGraphs,  ///< header of the collapsible "Profile" graphs, below the specified controls
     Count
 };
 
@@ -47,7 +48,8 @@ struct PanelRect {
 /// The rectangle of one control (for DrawGroup: the frame around the ten draw check boxes).
 PanelRect PanelItemRect(PanelItem item);
 
-/// Height in pixels of everything the panel holds; taller windows leave space below.
+/// Height in pixels of everything the panel holds with the "Profile" graphs collapsed;
+/// taller windows leave space below.
 int32 PanelContentHeight();
 
 /// A window pixel (origin top-left) inside the control, where a click hits it, for a

@@ -1,6 +1,8 @@
 // The scene list, in the order the panel shows it.
 #include "TestRegistry.h"
 
+#include <cstring>
+
 #include "Test.h"
 #include "tests/CarDemo.h"
 #include "tests/ChainDemos.h"
@@ -37,4 +39,16 @@ int32 CountTestEntries(const TestEntry* entries) {
         ++count;
     }
     return count;
+}
+
+int32 FindTestEntry(const TestEntry* entries, const char* title) {
+    if (title == nullptr) {
+        return -1;
+    }
+    for (int32 i = 0; entries[i].createFcn != nullptr; ++i) {
+        if (entries[i].name != nullptr && std::strcmp(entries[i].name, title) == 0) {
+            return i;
+        }
+    }
+    return -1;
 }

@@ -21,4 +21,7 @@ extern TestEntry g_testEntries[];
 /// Number of rows before the first one without a factory.
 int32 CountTestEntries(const TestEntry* entries);
 
+/// Index of the first row titled exactly title (before the terminating row); -1 when none.
+int32 FindTestEntry(const TestEntry* entries, const char* title);
+
 #endif

@@ -3,14 +3,13 @@
 #ifndef TESTS_TESTBED_SCENE_TEST_SUPPORT_H
 #define TESTS_TESTBED_SCENE_TEST_SUPPORT_H
 
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Settings.h"
+#include "StateHash.h"
 #include "Test.h"
 #include "TestRegistry.h"
 #include "TextCapture.h"
@@ -18,37 +17,7 @@
 #include "dynamics/pvWorld.h"
 
 /// Registry row of the scene with this title, -1 if the list has none.
-inline int32 SceneRow(const char* title) {
-    for (int32 i = 0; i < CountTestEntries(g_testEntries); ++i) {
-        if (std::strcmp(g_testEntries[i].name, title) == 0) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-/// FNV-1a over the bit patterns of every body's position, angle, linear and angular
-/// velocity, in body-list order: the golden state hash of the scene tests.
-inline uint64_t SceneStateHash(const pvWorld* world) {
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](float32 f) {
-        uint32_t bits;
-        std::memcpy(&bits, &f, sizeof(bits));
-        for (int i = 0; i < 4; ++i) {
-            h ^= (bits >> (8 * i)) & 0xFFu;
-            h *= 1099511628211ull;
-        }
-    };
-    for (const pvBody* b = world->GetBodyList(); b; b = b->GetNext()) {
-        mix(b->GetPosition().x);
-        mix(b->GetPosition().y);
-        mix(b->GetAngle());
-        mix(b->GetLinearVelocity().x);
-        mix(b->GetLinearVelocity().y);
-        mix(b->GetAngularVelocity());
-    }
-    return h;
-}
+inline int32 SceneRow(const char* title) { return FindTestEntry(g_testEntries, title); }
 
 /// The world's bodies in the order they were created (the world lists them newest first).
 inline std::vector<pvBody*> BodiesInCreationOrder(pvWorld* world) {
