@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 
 #include "dynamics/pvWorld.h"
@@ -58,6 +60,95 @@ class CoutCapture {
     std::ostringstream m_text;
     std::streambuf* m_saved;
 };
+
+// A body index of a joint, pointed at the body's place in the reversed array when it is
+// one of [0, count); anything else is left for the reader to refuse as before.
+void ReverseBodyIndex(Json::Value* joint, const char* key, Json::ArrayIndex count) {
+    if (!joint->isMember(key)) {
+        return;
+    }
+    Json::Value& index = (*joint)[key];
+    if (index.isInt64() && index.asInt64() >= 0 && index.asInt64() < Json::Int64(count)) {
+        index = Json::Value(Json::Int64(count - 1 - Json::ArrayIndex(index.asInt64())));
+    }
+}
+
+void ReverseArray(Json::Value* array) {
+    if (!array->isArray() || array->size() < 2) {
+        return;
+    }
+    Json::Value reversed(Json::arrayValue);
+    for (Json::ArrayIndex i = array->size(); i > 0; --i) {
+        reversed.append((*array)[i - 1]);
+    }
+    *array = reversed;
+}
+
+bool IsGear(const Json::Value& joint) {
+    return joint.isObject() && joint.isMember("type") && joint["type"].isString() && joint["type"].asString() == "gear";
+}
+
+// The document with its arrays turned round: the reader creates objects in array order
+// and the engine's lists put the newest first, so reading alone reverses every list of
+// the written world. Read from this, the world's bodies, fixtures and joints (gear joints
+// after the others, as documents hold them) come out in the written world's order.
+Json::Value InWritingOrder(Json::Value document) {
+    if (!document.isObject()) {
+        return document;
+    }
+    Json::ArrayIndex bodyCount = 0;
+    if (document.isMember("body") && document["body"].isArray()) {
+        Json::Value& bodies = document["body"];
+        bodyCount = bodies.size();
+        ReverseArray(&bodies);
+        for (Json::ArrayIndex i = 0; i < bodies.size(); ++i) {
+            if (bodies[i].isObject() && bodies[i].isMember("fixture")) {
+                ReverseArray(&bodies[i]["fixture"]);
+            }
+        }
+    }
+    if (!document.isMember("joint") || !document["joint"].isArray()) {
+        return document;
+    }
+    // Gear joints name the joints they couple by creation index: the other joints in
+    // array order first, then the gear joints.
+    Json::Value others(Json::arrayValue), gears(Json::arrayValue);
+    for (const Json::Value& joint : document["joint"]) {
+        (IsGear(joint) ? gears : others).append(joint);
+    }
+    ReverseArray(&others);
+    ReverseArray(&gears);
+    const Json::ArrayIndex otherCount = others.size();
+    const Json::ArrayIndex created = otherCount + gears.size();
+    Json::Value joints(Json::arrayValue);
+    for (Json::Value joint : others) {
+        if (joint.isObject()) {
+            ReverseBodyIndex(&joint, "bodyA", bodyCount);
+            ReverseBodyIndex(&joint, "bodyB", bodyCount);
+        }
+        joints.append(joint);
+    }
+    for (Json::Value joint : gears) {
+        if (joint.isObject()) {
+            ReverseBodyIndex(&joint, "bodyA", bodyCount);
+            ReverseBodyIndex(&joint, "bodyB", bodyCount);
+            for (const char* key : {"joint1", "joint2"}) {
+                if (!joint.isMember(key)) {
+                    continue;
+                }
+                Json::Value& index = joint[key];
+                if (index.isInt64() && index.asInt64() >= 0 && index.asInt64() < Json::Int64(created)) {
+                    Json::ArrayIndex i = Json::ArrayIndex(index.asInt64());
+                    i = i < otherCount ? otherCount - 1 - i : otherCount + (created - 1 - i);
+                    index = Json::Value(Json::Int64(i));
+                }
+            }
+        }
+        joints.append(joint);
+    }
+    document["joint"] = joints;
+    return document;
+}
 
 void SplitLines(const std::string& text, std::vector<std::string>* lines) {
     std::istringstream in(text);
@@ -143,8 +234,37 @@ pvWorld* ReadWorldDocument(const std::string& path, std::vector<std::string>* me
         world = json.readFromFile(path.c_str());
         text = capture.Text();
     }
+    // The reader's messages name objects by their place in the document as written, so
+    // they come from that first read; the world is then built again in writing order.
     SplitLines(text, messages);
-    return world;
+    if (world == nullptr) {
+        return nullptr;
+    }
+    Json::Value document;
+    bool parsed = false;
+    try {
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Json::Reader reader;
+        parsed = reader.parse(bytes, document, false);
+    } catch (const std::exception&) {
+        parsed = false;
+    }
+    if (!parsed) {
+        // The file changed under us; keep the world as first read.
+        return world;
+    }
+    pvWorld* ordered = nullptr;
+    {
+        CoutCapture repeated;
+        pvJson json;
+        ordered = json.j2pvWorld(InWritingOrder(document));
+    }
+    if (ordered == nullptr) {
+        return world;
+    }
+    delete world;
+    return ordered;
 }
 
 void TitleNotice::Show(const std::string& text, int32 nowMs) {

@@ -154,8 +154,8 @@ ChildProcess::~ChildProcess() {
     }
 }
 
-bool ChildProcess::Spawn(const std::vector<std::string>& argv,
-                         const std::vector<std::string>& extraEnvironment) {
+bool ChildProcess::Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
+                         const std::string& workingDirectory) {
     if (argv.empty()) {
         return false;
     }
@@ -184,6 +184,9 @@ bool ChildProcess::Spawn(const std::vector<std::string>& argv,
             if (eq != std::string::npos) {
                 setenv(assignment.substr(0, eq).c_str(), assignment.substr(eq + 1).c_str(), 1);
             }
+        }
+        if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0) {
+            _exit(126);
         }
         std::vector<char*> args;
         for (const std::string& a : argv) {

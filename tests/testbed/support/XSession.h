@@ -59,8 +59,10 @@ class ChildProcess {
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     /// Starts program with the arguments; standard output and error are kept in a file.
-    /// extraEnvironment entries ("NAME=value") are added for the child only.
-    bool Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment = {});
+    /// extraEnvironment entries ("NAME=value") are added for the child only; a non-empty
+    /// workingDirectory is the child's working directory.
+    bool Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment = {},
+               const std::string& workingDirectory = std::string());
     /// True while the process has not ended.
     bool Running();
     /// Waits up to timeoutSeconds for the end; true if it ended. Exit data then below.
