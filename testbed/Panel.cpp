@@ -90,6 +90,11 @@ void ProfileGraphs(const ProfileHistory* history) {
     if (history == nullptr || !ImGui::CollapsingHeader("Profile##graphs")) {
         return;
     }
+    if (ImGui::IsItemToggledOpen()) {
+        // Just opened at the foot of the panel: scroll the graphs into view (as far as
+        // they reach); closing them again brings the panel back to its top.
+        ImGui::SetScrollY(float(r.y) - 8.0f);
+    }
     const float left = float(r.x);
     const float graphHeight = 36.0f;
     ImGui::SetCursorPosX(left);
