@@ -15,6 +15,7 @@
 #include "SceneTestSupport.h"
 #include "ShellLogic.h"
 #include "ToolsTestSupport.h"
+#include "pvJson.h"
 #include "support/XSession.h"
 
 namespace {
@@ -248,8 +249,8 @@ TEST_F(ToolsWindow, F2SavesTheRunningWorldAndF3TheDrawingArea) {
     // The file name shows on the title line, after the title.
     EXPECT_TRUE(PollUntil([&] { return CountShot(Shot(), Box{70, 0, 400, 18}, &kTextColor) > 30; }, 30.0));
 
-    std::vector<std::string> messages;
-    std::unique_ptr<pvWorld> saved(ReadWorldDocument(m_dir.File("pivex-scene-001.json"), &messages));
+    pvJson json;
+    std::unique_ptr<pvWorld> saved(json.readFromFile(m_dir.File("pivex-scene-001.json").c_str()));
     ASSERT_NE(saved, nullptr);
     std::unique_ptr<SceneDriver> pyramid = RestingPyramid();
     EXPECT_EQ(SortedBodies(saved.get()), SortedBodies(pyramid->world())) << "the same bodies, where they rest";
