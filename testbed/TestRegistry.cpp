@@ -6,32 +6,44 @@
 #include "Test.h"
 #include "tests/CarDemo.h"
 #include "tests/ChainDemos.h"
+#include "tests/ContactDemos.h"
 #include "tests/DominosDemo.h"
+#include "tests/ShapeDemos.h"
 #include "tests/StackingDemos.h"
 #include "tests/WalkerDemo.h"
 #include "tests/WebRopeDemos.h"
 
 TestEntry g_testEntries[] = {
+    {"Conveyor Belt", ConveyorBelt::Create},
     {"Tumbler", Tumbler::Create},
     {"Tiles", Tiles::Create},
     {"Cantilever", Cantilever::Create},
+    {"Character Collision", CharacterCollision::Create},
+    {"Edge Test", EdgeTest::Create},
+    {"Shape Editing", ShapeEditing::Create},
     {"Car", Car::Create},
     {"Vertical Stack", VerticalStack::Create},
     {"SphereStack", SphereStack::Create},
     {"Web", Web::Create},
     {"RopeJoint", RopeJoint::Create},
+    {"One-Sided Platform", OneSidedPlatform::Create},
     {"Confined", Confined::Create},
     {"Pyramid", Pyramid::Create},
     {"Orvand's Walker", Orvand::Create},
     {"Bridge", Bridge::Create},
+    {"Breakable", Breakable::Create},
     {"Chain", Chain::Create},
+    {"Collision Filtering", CollisionFiltering::Create},
+    {"Collision Processing", CollisionProcessing::Create},
+    {"Compound Shapes", CompoundShapes::Create},
     {"Dominos", Dominos::Create},
+    {"Sensor Test", SensorTest::Create},
     {"Add Pair Stress Test", AddPair::Create},
     {nullptr, nullptr},
 };
 
 // Catches a row added or lost without the count being looked at.
-static_assert(sizeof(g_testEntries) / sizeof(g_testEntries[0]) == 16, "scene rows plus the terminating row");
+static_assert(sizeof(g_testEntries) / sizeof(g_testEntries[0]) == 26, "scene rows plus the terminating row");
 
 int32 CountTestEntries(const TestEntry* entries) {
     int32 count = 0;

@@ -13,11 +13,24 @@
 #include "Test.h"
 #include "TestRegistry.h"
 #include "TextCapture.h"
+#include "dynamics/contacts/pvContact.h"
 #include "dynamics/pvBody.h"
+#include "dynamics/pvFixture.h"
 #include "dynamics/pvWorld.h"
 
 /// Registry row of the scene with this title, -1 if the list has none.
 inline int32 SceneRow(const char* title) { return FindTestEntry(g_testEntries, title); }
+
+/// The contact between two fixtures, in either order, or null when they have none.
+inline pvContact* ContactBetween(pvFixture* a, pvFixture* b) {
+    for (pvContactEdge* e = a->GetBody()->GetContactList(); e != nullptr; e = e->next) {
+        pvContact* c = e->contact;
+        if ((c->GetFixtureA() == a && c->GetFixtureB() == b) || (c->GetFixtureA() == b && c->GetFixtureB() == a)) {
+            return c;
+        }
+    }
+    return nullptr;
+}
 
 /// The world's bodies in the order they were created (the world lists them newest first).
 inline std::vector<pvBody*> BodiesInCreationOrder(pvWorld* world) {
