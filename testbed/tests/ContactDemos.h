@@ -7,22 +7,13 @@
 #define TESTBED_CONTACT_DEMOS_H
 
 #include "../Test.h"
+#include "SceneGround.h"
 #include "collision/shapes/pvCircleShape.h"
 #include "collision/shapes/pvEdgeShape.h"
 #include "collision/shapes/pvPolygonShape.h"
 #include "dynamics/contacts/pvContact.h"
 #include "dynamics/pvBody.h"
 #include "dynamics/pvFixture.h"
-
-/// A static body with one edge, density 0.
-inline pvBody* CreateEdgeGround(pvWorld* world, const pvVec2& v1, const pvVec2& v2) {
-    pvBodyDef bd;
-    pvBody* ground = world->CreateBody(&bd);
-    pvEdgeShape shape;
-    shape.Set(v1, v2);
-    ground->CreateFixture(&shape, 0.0f);
-    return ground;
-}
 
 /// Six bodies of two sizes fall onto each other; after every step the lighter body of each
 /// contact point captured in that step is destroyed (at most six a step, never the bomb).
@@ -121,12 +112,7 @@ class SensorTest : public Test {
 
     SensorTest() {
         {
-            pvBodyDef bd;
-            pvBody* ground = m_world->CreateBody(&bd);
-
-            pvEdgeShape shape;
-            shape.Set(pvVec2(-40.0f, 0.0f), pvVec2(40.0f, 0.0f));
-            ground->CreateFixture(&shape, 0.0f);
+            pvBody* ground = CreateStandardGround(m_world);
 
             pvCircleShape circle;
             circle.m_radius = 5.0f;
@@ -224,7 +210,7 @@ class SensorTest : public Test {
 class Breakable : public Test {
   public:
     Breakable() {
-        CreateEdgeGround(m_world, pvVec2(-40.0f, 0.0f), pvVec2(40.0f, 0.0f));
+        CreateStandardGround(m_world);
 
         pvBodyDef bd;
         bd.type = pv_dynamicBody;

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "../Test.h"
-#include "StackingDemos.h"
+#include "SceneGround.h"
 #include "collision/shapes/pvChainShape.h"
 #include "collision/shapes/pvCircleShape.h"
 #include "collision/shapes/pvEdgeShape.h"
@@ -23,13 +23,7 @@ class CharacterCollision : public Test {
   public:
     CharacterCollision() {
         // A plain ground edge.
-        {
-            pvBodyDef bd;
-            pvBody* ground = m_world->CreateBody(&bd);
-            pvEdgeShape shape;
-            shape.Set(pvVec2(-20.0f, 0.0f), pvVec2(20.0f, 0.0f));
-            ground->CreateFixture(&shape, 0.0f);
-        }
+        CreateEdgeGround(m_world, pvVec2(-20.0f, 0.0f), pvVec2(20.0f, 0.0f));
 
         // Collinear edges that know nothing of their neighbours: a polygon may catch on
         // the inner vertices.
@@ -298,14 +292,7 @@ class CompoundShapes : public Test {
     enum { e_count = 10 };
 
     CompoundShapes() {
-        {
-            pvBodyDef bd;
-            bd.position.Set(0.0f, 0.0f);
-            pvBody* body = m_world->CreateBody(&bd);
-            pvEdgeShape shape;
-            shape.Set(pvVec2(50.0f, 0.0f), pvVec2(-50.0f, 0.0f));
-            body->CreateFixture(&shape, 0.0f);
-        }
+        CreateEdgeGround(m_world, pvVec2(50.0f, 0.0f), pvVec2(-50.0f, 0.0f));
 
         {
             pvCircleShape circle1;
@@ -316,17 +303,7 @@ class CompoundShapes : public Test {
             circle2.m_radius = 0.5f;
             circle2.m_p.Set(0.5f, 0.5f);
 
-            for (int32 i = 0; i < e_count; ++i) {
-                float32 x = randomFloat(-0.1f, 0.1f);
-                float32 angle = randomFloat(-pv_pi, pv_pi);
-                pvBodyDef bd;
-                bd.type = pv_dynamicBody;
-                bd.position.Set(x + 5.0f, 1.05f + 2.5f * float32(i));
-                bd.angle = angle;
-                pvBody* body = m_world->CreateBody(&bd);
-                body->CreateFixture(&circle1, 2.0f);
-                body->CreateFixture(&circle2, 0.0f);
-            }
+            CreateColumn(5.0f, 1.05f, true, &circle1, 2.0f, &circle2, 0.0f);
         }
 
         {
@@ -336,17 +313,7 @@ class CompoundShapes : public Test {
             pvPolygonShape polygon2;
             polygon2.SetAsBox(0.25f, 0.5f, pvVec2(0.0f, -0.5f), 0.5f * pv_pi);
 
-            for (int32 i = 0; i < e_count; ++i) {
-                float32 x = randomFloat(-0.1f, 0.1f);
-                float32 angle = randomFloat(-pv_pi, pv_pi);
-                pvBodyDef bd;
-                bd.type = pv_dynamicBody;
-                bd.position.Set(x - 5.0f, 1.05f + 2.5f * float32(i));
-                bd.angle = angle;
-                pvBody* body = m_world->CreateBody(&bd);
-                body->CreateFixture(&polygon1, 2.0f);
-                body->CreateFixture(&polygon2, 2.0f);
-            }
+            CreateColumn(-5.0f, 1.05f, true, &polygon1, 2.0f, &polygon2, 2.0f);
         }
 
         {
@@ -372,16 +339,7 @@ class CompoundShapes : public Test {
             vertices[2] = pvMul(xf2, pvVec2(0.0f, 0.5f));
             triangle2.Set(vertices, 3);
 
-            for (int32 i = 0; i < e_count; ++i) {
-                float32 x = randomFloat(-0.1f, 0.1f);
-                pvBodyDef bd;
-                bd.type = pv_dynamicBody;
-                bd.position.Set(x, 2.05f + 2.5f * float32(i));
-                bd.angle = 0.0f;
-                pvBody* body = m_world->CreateBody(&bd);
-                body->CreateFixture(&triangle1, 2.0f);
-                body->CreateFixture(&triangle2, 2.0f);
-            }
+            CreateColumn(0.0f, 2.05f, false, &triangle1, 2.0f, &triangle2, 2.0f);
         }
 
         {
@@ -405,6 +363,25 @@ class CompoundShapes : public Test {
     }
 
     static Test* Create() { return new CompoundShapes; }
+
+  private:
+    /// e_count bodies of two fixtures, 2.5 apart upwards from height y0, each at
+    /// xOffset + randomFloat(-0.1, 0.1); with randomAngle an angle in [-pi, pi] is drawn
+    /// after the x offset, otherwise the angle is 0.
+    void CreateColumn(float32 xOffset, float32 y0, bool randomAngle, const pvShape* shape1, float32 density1,
+                      const pvShape* shape2, float32 density2) {
+        for (int32 i = 0; i < e_count; ++i) {
+            float32 x = randomFloat(-0.1f, 0.1f);
+            float32 angle = randomAngle ? randomFloat(-pv_pi, pv_pi) : 0.0f;
+            pvBodyDef bd;
+            bd.type = pv_dynamicBody;
+            bd.position.Set(x + xOffset, y0 + 2.5f * float32(i));
+            bd.angle = angle;
+            pvBody* body = m_world->CreateBody(&bd);
+            body->CreateFixture(shape1, density1);
+            body->CreateFixture(shape2, density2);
+        }
+    }
 };
 
 // Collision groups, categories and masks of "Collision Filtering".
@@ -438,39 +415,20 @@ class CollisionFiltering : public Test {
             ground->CreateFixture(&sd);
         }
 
-        // Triangles.
-        pvVec2 vertices[3];
-        vertices[0].Set(-1.0f, 0.0f);
-        vertices[1].Set(1.0f, 0.0f);
-        vertices[2].Set(0.0f, 2.0f);
-        pvPolygonShape polygon;
-        polygon.Set(vertices, 3);
+        // The large shapes keep their kind's category and mask and change only the group.
+        pvVec2 vertices[3] = {pvVec2(-1.0f, 0.0f), pvVec2(1.0f, 0.0f), pvVec2(0.0f, 2.0f)};
+        pvPolygonShape smallTriangle;
+        smallTriangle.Set(vertices, 3);
+        CreateFiltered(pvVec2(-5.0f, 2.0f), false, &smallTriangle, 0.0f, k_smallGroup, k_triangleCategory,
+                       k_triangleMask);
 
-        pvFixtureDef triangleShapeDef;
-        triangleShapeDef.shape = &polygon;
-        triangleShapeDef.density = 1.0f;
-        triangleShapeDef.filter.groupIndex = k_smallGroup;
-        triangleShapeDef.filter.categoryBits = k_triangleCategory;
-        triangleShapeDef.filter.maskBits = k_triangleMask;
-
-        pvBodyDef triangleBodyDef;
-        triangleBodyDef.type = pv_dynamicBody;
-        triangleBodyDef.position.Set(-5.0f, 2.0f);
-
-        pvBody* body1 = m_world->CreateBody(&triangleBodyDef);
-        body1->CreateFixture(&triangleShapeDef);
-
-        // The large triangle keeps the category and mask and changes only the group.
-        vertices[0] *= 2.0f;
-        vertices[1] *= 2.0f;
-        vertices[2] *= 2.0f;
-        polygon.Set(vertices, 3);
-        triangleShapeDef.filter.groupIndex = k_largeGroup;
-        triangleBodyDef.position.Set(-5.0f, 6.0f);
-        triangleBodyDef.fixedRotation = true;
-
-        pvBody* body2 = m_world->CreateBody(&triangleBodyDef);
-        body2->CreateFixture(&triangleShapeDef);
+        for (pvVec2& v : vertices) {
+            v *= 2.0f;
+        }
+        pvPolygonShape largeTriangle;
+        largeTriangle.Set(vertices, 3);
+        pvBody* triangle = CreateFiltered(pvVec2(-5.0f, 6.0f), true, &largeTriangle, 0.0f, k_largeGroup,
+                                          k_triangleCategory, k_triangleMask);
 
         // A box with the default filter on a slider above the large triangle.
         {
@@ -484,7 +442,7 @@ class CollisionFiltering : public Test {
             body->CreateFixture(&p, 1.0f);
 
             pvPrismaticJointDef jd;
-            jd.bodyA = body2;
+            jd.bodyA = triangle;
             jd.bodyB = body;
             jd.enableLimit = true;
             jd.localAnchorA.Set(0.0f, 4.0f);
@@ -495,57 +453,47 @@ class CollisionFiltering : public Test {
             m_world->CreateJoint(&jd);
         }
 
-        // Boxes.
-        polygon.SetAsBox(1.0f, 0.5f);
-        pvFixtureDef boxShapeDef;
-        boxShapeDef.shape = &polygon;
-        boxShapeDef.density = 1.0f;
-        boxShapeDef.restitution = 0.1f;
-        boxShapeDef.filter.groupIndex = k_smallGroup;
-        boxShapeDef.filter.categoryBits = k_boxCategory;
-        boxShapeDef.filter.maskBits = k_boxMask;
+        pvPolygonShape smallBox;
+        smallBox.SetAsBox(1.0f, 0.5f);
+        CreateFiltered(pvVec2(0.0f, 2.0f), false, &smallBox, 0.1f, k_smallGroup, k_boxCategory, k_boxMask);
 
-        pvBodyDef boxBodyDef;
-        boxBodyDef.type = pv_dynamicBody;
-        boxBodyDef.position.Set(0.0f, 2.0f);
+        pvPolygonShape largeBox;
+        largeBox.SetAsBox(2.0f, 1.0f);
+        CreateFiltered(pvVec2(0.0f, 6.0f), false, &largeBox, 0.1f, k_largeGroup, k_boxCategory, k_boxMask);
 
-        pvBody* body3 = m_world->CreateBody(&boxBodyDef);
-        body3->CreateFixture(&boxShapeDef);
+        pvCircleShape smallCircle;
+        smallCircle.m_radius = 1.0f;
+        CreateFiltered(pvVec2(5.0f, 2.0f), false, &smallCircle, 0.0f, k_smallGroup, k_circleCategory,
+                       k_circleMask);
 
-        polygon.SetAsBox(2.0f, 1.0f);
-        boxShapeDef.filter.groupIndex = k_largeGroup;
-        boxBodyDef.position.Set(0.0f, 6.0f);
-
-        pvBody* body4 = m_world->CreateBody(&boxBodyDef);
-        body4->CreateFixture(&boxShapeDef);
-
-        // Circles.
-        pvCircleShape circle;
-        circle.m_radius = 1.0f;
-
-        pvFixtureDef circleShapeDef;
-        circleShapeDef.shape = &circle;
-        circleShapeDef.density = 1.0f;
-        circleShapeDef.filter.groupIndex = k_smallGroup;
-        circleShapeDef.filter.categoryBits = k_circleCategory;
-        circleShapeDef.filter.maskBits = k_circleMask;
-
-        pvBodyDef circleBodyDef;
-        circleBodyDef.type = pv_dynamicBody;
-        circleBodyDef.position.Set(5.0f, 2.0f);
-
-        pvBody* body5 = m_world->CreateBody(&circleBodyDef);
-        body5->CreateFixture(&circleShapeDef);
-
-        circle.m_radius = 2.0f;
-        circleShapeDef.filter.groupIndex = k_largeGroup;
-        circleBodyDef.position.Set(5.0f, 6.0f);
-
-        pvBody* body6 = m_world->CreateBody(&circleBodyDef);
-        body6->CreateFixture(&circleShapeDef);
+        pvCircleShape largeCircle;
+        largeCircle.m_radius = 2.0f;
+        CreateFiltered(pvVec2(5.0f, 6.0f), false, &largeCircle, 0.0f, k_largeGroup, k_circleCategory,
+                       k_circleMask);
     }
 
     static Test* Create() { return new CollisionFiltering; }
+
+  private:
+    /// A dynamic body with one fixture of density 1 and the given restitution and filter.
+    pvBody* CreateFiltered(const pvVec2& position, bool fixedRotation, const pvShape* shape, float32 restitution,
+                           int16 group, uint16 category, uint16 mask) {
+        pvBodyDef bd;
+        bd.type = pv_dynamicBody;
+        bd.position = position;
+        bd.fixedRotation = fixedRotation;
+        pvBody* body = m_world->CreateBody(&bd);
+
+        pvFixtureDef fd;
+        fd.shape = shape;
+        fd.density = 1.0f;
+        fd.restitution = restitution;
+        fd.filter.groupIndex = group;
+        fd.filter.categoryBits = category;
+        fd.filter.maskBits = mask;
+        body->CreateFixture(&fd);
+        return body;
+    }
 };
 
 #endif

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "../Test.h"
+#include "SceneGround.h"
 #include "collision/shapes/pvCircleShape.h"
 #include "collision/shapes/pvEdgeShape.h"
 #include "collision/shapes/pvPolygonShape.h"
@@ -14,16 +15,6 @@
 #include "dynamics/joints/pvRevoluteJoint.h"
 #include "dynamics/pvBody.h"
 #include "dynamics/pvFixture.h"
-
-/// A static body at the origin with the edge (-40, 0)-(40, 0).
-inline pvBody* CreateStandardGround(pvWorld* world) {
-    pvBodyDef bd;
-    pvBody* ground = world->CreateBody(&bd);
-    pvEdgeShape shape;
-    shape.Set(pvVec2(-40.0f, 0.0f), pvVec2(40.0f, 0.0f));
-    ground->CreateFixture(&shape, 0.0f);
-    return ground;
-}
 
 /// The 20-row pyramid of unit boxes (density 5): row i holds 20 - i boxes, 210 in all.
 /// Returns the number of boxes made.

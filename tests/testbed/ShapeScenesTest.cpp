@@ -51,6 +51,15 @@ SlideRecord Slide(SceneDriver* driver, pvBody* body, float32 speed, int frames, 
     return record;
 }
 
+/// A slide that never caught: no vertical motion, no speed lost beyond friction, vertical
+/// contact normals, and the body at the height it rested at.
+void ExpectSmooth(const SlideRecord& slide, float32 restingY) {
+    EXPECT_LT(slide.maxVerticalSpeed, 0.01f);
+    EXPECT_LT(slide.worstSpeedLoss, 1e-3f);
+    EXPECT_LT(slide.maxNormalTilt, 1e-3f);
+    EXPECT_NEAR(slide.end.y, restingY, 1e-3f);
+}
+
 /// Puts a body far from everything (it falls in empty space from then on).
 void Park(pvBody* body, float32 x) { body->SetTransform(pvVec2(x, 0.0f), 0.0f); }
 
@@ -222,10 +231,7 @@ TEST(CharacterCollision, EveryCharacterSlidesOverTheChainSeamOnTopOfAndInsideThe
 
         SlideRecord slide = Slide(&driver, body, -4.0f, 40, 0.2f);
         EXPECT_LT(slide.end.x, -10.3f) << "it crossed the seam";
-        EXPECT_LT(slide.maxVerticalSpeed, 0.01f);
-        EXPECT_LT(slide.worstSpeedLoss, 1e-3f);
-        EXPECT_LT(slide.maxNormalTilt, 1e-3f);
-        EXPECT_NEAR(slide.end.y, restingY, 1e-3f);
+        ExpectSmooth(slide, restingY);
     }
 }
 
@@ -319,10 +325,7 @@ TEST(EdgeTest, BodiesSlideOverTheJointOfTwoEdgesWithoutCatching) {
 
         SlideRecord slide = Slide(&driver, body, c.speed, 45, 0.2f);
         EXPECT_GT(slide.end.x * c.speed, 0.5f * std::fabs(c.speed)) << "well past the joint";
-        EXPECT_LT(slide.maxVerticalSpeed, 0.01f);
-        EXPECT_LT(slide.worstSpeedLoss, 1e-3f);
-        EXPECT_LT(slide.maxNormalTilt, 1e-3f);
-        EXPECT_NEAR(slide.end.y, restingY, 1e-3f);
+        ExpectSmooth(slide, restingY);
     }
 }
 
