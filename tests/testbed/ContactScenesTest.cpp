@@ -72,12 +72,16 @@ class ProcessingRig {
     /// the lighter bodies of the captured points (body B when equal), from the first six
     /// such points, each once, in the order first reached, never the bomb.
     std::vector<pvBody*> Frame() {
-        // Who owns each fixture, read while all are alive; the captured points are
-        // compared by address only, as their bodies may be gone after the frame.
-        std::map<const pvFixture*, pvBody*> owner;
+        // Who owns each fixture and how heavy it is, read while all are alive; after the
+        // frame the captured points are compared by address only, as bodies may be gone.
+        struct Owner {
+            pvBody* body;
+            float32 mass;
+        };
+        std::map<const pvFixture*, Owner> owner;
         for (pvBody* b = driver.world()->GetBodyList(); b != nullptr; b = b->GetNext()) {
             for (pvFixture* f = b->GetFixtureList(); f != nullptr; f = f->GetNext()) {
-                owner[f] = b;
+                owner[f] = Owner{b, b->GetMass()};
             }
         }
         pvBody* bomb = driver.scene()->GetBomb();
@@ -88,10 +92,10 @@ class ProcessingRig {
         std::vector<pvBody*> reached;
         const ContactPointInfo* points = driver.scene()->GetPoints();
         for (int32 i = 0; i < driver.scene()->GetPointCount() && reached.size() < 6; ++i) {
-            pvBody* a = owner.at(points[i].fixtureA);
-            pvBody* b = owner.at(points[i].fixtureB);
-            if (a->GetMass() > 0.0f && b->GetMass() > 0.0f) {
-                reached.push_back(a->GetMass() < b->GetMass() ? a : b);
+            const Owner& a = owner.at(points[i].fixtureA);
+            const Owner& b = owner.at(points[i].fixtureB);
+            if (a.mass > 0.0f && b.mass > 0.0f) {
+                reached.push_back(a.mass < b.mass ? a.body : b.body);
             }
         }
         std::vector<pvBody*> expected;
