@@ -7,13 +7,23 @@
 #include "tests/CarDemo.h"
 #include "tests/ChainDemos.h"
 #include "tests/ContactDemos.h"
+#include "tests/Conveyors.h"
 #include "tests/DominosDemo.h"
+#include "tests/HovercarSuspension.h"
 #include "tests/ShapeDemos.h"
 #include "tests/StackingDemos.h"
+#include "tests/StickyProjectiles.h"
+#include "tests/TopdownCarRaceTrack.h"
+#include "tests/Trajectories.h"
 #include "tests/WalkerDemo.h"
 #include "tests/WebRopeDemos.h"
 
 TestEntry g_testEntries[] = {
+    {"Top-down car race", kavo_TopdownCarRaceTrack::Create},
+    {"Hovercar suspension", kavo_HovercarSuspension::Create},
+    {"Sticky projectiles", kavo_StickyProjectiles::Create},
+    {"Trajectories", kavo_Trajectories::Create},
+    {"Conveyor belts", kavo_Conveyors::Create},
     {"Conveyor Belt", ConveyorBelt::Create},
     {"Tumbler", Tumbler::Create},
     {"Tiles", Tiles::Create},
@@ -43,7 +53,7 @@ TestEntry g_testEntries[] = {
 };
 
 // Catches a row added or lost without the count being looked at.
-static_assert(sizeof(g_testEntries) / sizeof(g_testEntries[0]) == 26, "scene rows plus the terminating row");
+static_assert(sizeof(g_testEntries) / sizeof(g_testEntries[0]) == 31, "scene rows plus the terminating row");
 
 int32 CountTestEntries(const TestEntry* entries) {
     int32 count = 0;

@@ -13,6 +13,7 @@
 #include "ShellLogic.h"
 #include "Test.h"
 #include "TestRegistry.h"
+#include "WorkingDirectory.h"
 #include "dynamics/pvBody.h"
 
 namespace {
@@ -70,6 +71,8 @@ class SceneSmoke : public ::testing::TestWithParam<int32> {
         ASSERT_TRUE(GlReady()) << GlError();
         ApplyTestView();
         m_entry = g_testEntries + GetParam();
+        // Where the program runs, so that scenes find their documents.
+        ScopedWorkingDirectory inData(TESTBED_DATA_DIR);
         m_test.reset(m_entry->createFcn());
     }
 

@@ -13,6 +13,7 @@
 #include "Test.h"
 #include "TestRegistry.h"
 #include "TextCapture.h"
+#include "WorkingDirectory.h"
 #include "dynamics/contacts/pvContact.h"
 #include "dynamics/pvBody.h"
 #include "dynamics/pvFixture.h"
@@ -41,8 +42,14 @@ inline std::vector<pvBody*> BodiesInCreationOrder(pvWorld* world) {
     return std::vector<pvBody*>(bodies.rbegin(), bodies.rend());
 }
 
-/// A scene run without a window, as the shell runs it: each frame resets the text
-/// cursor, copies the settings in and calls Step; keys go to Keyboard and KeyboardUp.
+#ifndef TESTBED_DATA_DIR
+#error "TESTBED_DATA_DIR must name testbed/data, where the shell runs the scenes"
+#endif
+
+/// A scene run without a window, as the shell runs it: created in testbed/data (the
+/// working directory run.sh gives the program, where the scenes' documents are), then
+/// each frame resets the text cursor, copies the settings in and calls Step; keys go to
+/// Keyboard and KeyboardUp.
 /// Text lines go to `text` (those of the last frame only); GL calls reach no context
 /// and draw nothing. The random generator is seeded as a fresh process has it, so
 /// that a scene that draws random numbers is the same in every test.
@@ -53,6 +60,7 @@ class SceneDriver {
         int32 row = SceneRow(title);
         std::srand(1);
         if (row >= 0) {
+            ScopedWorkingDirectory inData(TESTBED_DATA_DIR);
             m_test.reset(g_testEntries[row].createFcn());
         }
     }

@@ -73,6 +73,19 @@ std::vector<uint8_t> Signature(const Image& image, const Region& r, const Region
     return out;
 }
 
+/// The title line's text: which pixels of the title area have the text colour. The scene
+/// is drawn behind the title, and a scene whose view follows a moving body changes those
+/// pixels every frame; only the text tells one title from another.
+std::vector<uint8_t> TitleSignature(const Image& image) {
+    std::vector<uint8_t> out;
+    for (int y = kTitleArea.y0; y < std::min(kTitleArea.y1, image.height); ++y) {
+        for (int x = kTitleArea.x0; x < std::min(kTitleArea.x1, image.width); ++x) {
+            out.push_back(Matches(image.Pixel(x, y), kTextColor, 3) ? 1 : 0);
+        }
+    }
+    return out;
+}
+
 /// Window pixel of a world point for the view after a scene switch or Home (zoom 1, centre (0, 20)).
 void ToPixel(const pvVec2& world, int* x, int* y) {
     pvVec2 p = WorldToScreen(world, pvVec2(0.0f, 20.0f), 1.0f, kView);
@@ -100,7 +113,8 @@ class TestbedWindow : public ::testing::Test {
             std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : std::string()) +
                 "detect_leaks=0",
         };
-        ASSERT_TRUE(m_program.Spawn({TESTBED_PROGRAM}, environment));
+        // From testbed/data, as run.sh starts it, so that the race track is found.
+        ASSERT_TRUE(m_program.Spawn({TESTBED_PROGRAM}, environment, TESTBED_DATA_DIR));
         bool found = PollUntil(
             [&] {
                 m_window = FindWindow("Pivex Version");
@@ -162,7 +176,7 @@ class TestbedWindow : public ::testing::Test {
 
     /// Polls until the title line differs from (or, with same, equals) the given one.
     bool WaitForTitle(const std::vector<uint8_t>& title, bool same) {
-        return PollUntil([&] { return (Signature(Shot(), kTitleArea) == title) == same; }, 30.0);
+        return PollUntil([&] { return (TitleSignature(Shot()) == title) == same; }, 30.0);
     }
 
     bool PausedShown(const Image& image) { return CountColor(image, kFirstLineArea, kTextColor) > 20; }
@@ -182,7 +196,7 @@ class TestbedWindow : public ::testing::Test {
         bool right = forward <= count - forward;
         int32 presses = right ? forward : count - forward;
         for (int32 i = 0; i < presses; ++i) {
-            std::vector<uint8_t> before = Signature(Shot(), kTitleArea);
+            std::vector<uint8_t> before = TitleSignature(Shot());
             Key(right ? "bracketright" : "bracketleft");
             ASSERT_TRUE(WaitForTitle(before, false)) << "switching towards " << title;
         }
@@ -221,6 +235,12 @@ TEST_F(TestbedWindow, OpensOneWindowOf1152By720TitledWithTheEngineVersion) {
 
     std::string wmName = RunCommand("xprop -id " + m_window + " WM_NAME", &status);
     EXPECT_NE(wmName.find("\"Pivex Version 2.3.0\""), std::string::npos) << wmName;
+
+    // It opens on the race, which has read its track from the working directory.
+    EXPECT_EQ(std::string(g_testEntries[0].name), "Top-down car race");
+    std::string output = m_program.Output();
+    EXPECT_EQ(output.find("Could not open file racetrack.json"), std::string::npos) << output;
+    EXPECT_NE(output.find("Note: world is set to use warm starting."), std::string::npos) << output;
 }
 
 TEST_F(TestbedWindow, ScreenshotShowsThePanelAtTheRightEdgeAndShapesInTheDrawingArea) {
@@ -281,12 +301,12 @@ TEST_F(TestbedWindow, BracketsSwitchScenesAndTheTitleLineChanges) {
     Region list = {kWidth - kPanelWidth, PanelItemRect(PanelItem::TestList).y, kWidth,
                    PanelItemRect(PanelItem::TestList).y + PanelItemRect(PanelItem::TestList).height};
     Image first = Shot();
-    std::vector<uint8_t> title0 = Signature(first, kTitleArea);
+    std::vector<uint8_t> title0 = TitleSignature(first);
     std::vector<uint8_t> list0 = Signature(first, list);
 
     Key("bracketright");
     ASSERT_TRUE(WaitForTitle(title0, false));
-    std::vector<uint8_t> title1 = Signature(Shot(), kTitleArea);
+    std::vector<uint8_t> title1 = TitleSignature(Shot());
     EXPECT_NE(Signature(Shot(), list), list0) << "the list shows the new selection";
 
     Key("bracketleft");
@@ -296,7 +316,7 @@ TEST_F(TestbedWindow, BracketsSwitchScenesAndTheTitleLineChanges) {
     // '[' on the first row wraps to the last; ']' comes back.
     Key("bracketleft");
     ASSERT_TRUE(WaitForTitle(title0, false));
-    std::vector<uint8_t> titleLast = Signature(Shot(), kTitleArea);
+    std::vector<uint8_t> titleLast = TitleSignature(Shot());
     EXPECT_NE(titleLast, title1);
     Key("bracketright");
     EXPECT_TRUE(WaitForTitle(title0, true));
@@ -400,7 +420,7 @@ TEST_F(TestbedWindow, ShiftDragLaunchesABombAwayFromTheRelease) {
 
 TEST_F(TestbedWindow, KeysOverThePanelDoNotReachTheScene) {
     Image start = Shot();
-    std::vector<uint8_t> title0 = Signature(start, kTitleArea);
+    std::vector<uint8_t> title0 = TitleSignature(start);
     // Below the buttons the panel is empty; 'p' there belongs to the panel.
     MoveTo(kWidth - kPanelWidth / 2, kHeight - 10);
     Key("p");
@@ -447,7 +467,7 @@ TEST_F(TestbedWindow, CyclingEverySceneWithEveryDrawSwitchOnNeverCrashes) {
     const int32 sceneCount = CountTestEntries(g_testEntries);
     for (int32 i = 0; i < sceneCount; ++i) {
         SCOPED_TRACE(i);
-        std::vector<uint8_t> title = Signature(Shot(), kTitleArea);
+        std::vector<uint8_t> title = TitleSignature(Shot());
         Key("bracketright");
         ASSERT_TRUE(WaitForTitle(title, false)) << m_program.Output();
         // Let the scene run a while; the program must stay up.
