@@ -301,6 +301,9 @@ TEST_F(PivexRun, ListGivesEveryTitleInOrderWithItsKeys) {
         if (title == "Vertical Stack") {
             EXPECT_EQ(line, "Vertical Stack\tPress: (,) to launch a bullet.");
         }
+        if (title == "Conveyor belts") {
+            EXPECT_EQ(line, "Conveyor belts\tUse q/w/e to control circle, a/d to control polygon");
+        }
         ++row;
     }
     EXPECT_EQ(row, CountTestEntries(g_testEntries));

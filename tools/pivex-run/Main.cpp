@@ -126,7 +126,7 @@ int ListScenes() {
         scene->Step(&settings);
         std::string line = g_testEntries[row].name;
         for (const std::string& l : text.lines) {
-            if (StartsWith(l, "Press") || StartsWith(l, "Keys")) {
+            if (StartsWith(l, "Press") || StartsWith(l, "Keys") || StartsWith(l, "Use ")) {
                 line += "\t" + l;
             }
         }
