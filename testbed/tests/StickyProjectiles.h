@@ -390,7 +390,8 @@ class kavo_StickyProjectiles : public Test {
     }
 
     static bool IsTarget(const pvFixture* fixture) { return fixture->GetUserData() != nullptr; }
-    /// A projectile is a non-circle fixture that is no target, on a body that has been fired.
+    /// A projectile is a non-circle fixture that is no target, on any body but the arrow still
+    /// waiting at the launcher.
     bool IsProjectile(const pvFixture* fixture) const {
         return fixture->GetUserData() == nullptr && fixture->GetType() != pvShape::e_circle &&
                fixture->GetBody() != m_arrowBody;

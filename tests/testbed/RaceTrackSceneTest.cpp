@@ -2,7 +2,6 @@
 // car's pedals, steering and tyre grip, water and barrels, the scene without a document,
 // and a scripted driver that laps the committed track.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -13,6 +12,7 @@
 
 #include "RaceTrackDesign.h"
 #include "SceneTestSupport.h"
+#include "ToolsTestSupport.h"
 #include "collision/shapes/pvChainShape.h"
 #include "dynamics/joints/pvFrictionJoint.h"
 #include "dynamics/joints/pvMouseJoint.h"
@@ -22,40 +22,6 @@
 namespace {
 
 const char kTrackPath[] = TESTBED_DATA_DIR "/racetrack.json";
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-/// A fresh empty directory under /tmp, removed with what was written into it.
-class TempDirectory {
-  public:
-    TempDirectory() {
-        char path[] = "/tmp/pivex-race-XXXXXX";
-        if (mkdtemp(path) != nullptr) {
-            m_path = path;
-        }
-    }
-    ~TempDirectory() {
-        for (const std::string& f : m_files) {
-            std::remove(f.c_str());
-        }
-        if (!m_path.empty()) {
-            rmdir(m_path.c_str());
-        }
-    }
-    const std::string& Path() const { return m_path; }
-    void Write(const std::string& name, const std::string& text) {
-        std::string file = m_path + "/" + name;
-        std::ofstream(file) << text;
-        m_files.push_back(file);
-    }
-
-  private:
-    std::string m_path;
-    std::vector<std::string> m_files;
-};
 
 /// The centre line with a point at least every metre, for distance and containment checks.
 std::vector<pvVec2> DenseCenterline() {
@@ -102,7 +68,7 @@ struct PlaneRace {
         driver.reset(new SceneDriver(new kavo_TopdownCarRaceTrack));
         output = testing::internal::GetCapturedStdout();
     }
-    TempDirectory empty;
+    ScratchDirectory empty;
     std::unique_ptr<SceneDriver> driver;
     std::string output;
 };
@@ -110,18 +76,19 @@ struct PlaneRace {
 // [SECTION] The track document
 
 TEST(RaceTrackDocument, TheCommittedFileIsWhatTheGeneratorWrites) {
-    EXPECT_TRUE(ReadFile(kTrackPath) == RaceTrackDocument())
+    EXPECT_TRUE(ReadWholeFile(kTrackPath) == RaceTrackDocument())
         << "testbed/data/racetrack.json differs from the design; regenerate it with "
            "build/tools/racetrack/racetrack testbed/data/racetrack.json";
 }
 
 TEST(RaceTrackDocument, TheGeneratorWritesAFileTheReaderTakesBack) {
-    TempDirectory dir;
-    std::string path = dir.Path() + "/track.json";
+    ScratchDirectory dir;
+    std::string path = dir.File("track.json");
     ASSERT_TRUE(WriteRaceTrack(path.c_str()));
-    EXPECT_EQ(ReadFile(path), RaceTrackDocument());
-    std::remove(path.c_str());
-    EXPECT_FALSE(WriteRaceTrack((dir.Path() + "/no such folder/track.json").c_str()));
+    EXPECT_EQ(ReadWholeFile(path), RaceTrackDocument());
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(WriteRaceTrack(dir.File("no such folder/track.json").c_str()));
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("Could not open file ", 0), 0u);
 }
 
 TEST(RaceTrackDocument, HoldsClosedWallsPuddlesAcrossTheLineBarrelsAndAClearStart) {
@@ -442,8 +409,8 @@ TEST(RaceScene, WithoutTheDocumentTheCarDrivesOnAnEmptyPlane) {
     EXPECT_TRUE(driver.Printed("Press w/a/s/d to control the car"));
 
     // A document that is no JSON at all is reported and leaves the plane too.
-    TempDirectory broken;
-    broken.Write("racetrack.json", "{ \"body\" : [ ");
+    ScratchDirectory broken;
+    std::ofstream(broken.File("racetrack.json")) << "{ \"body\" : [ ";
     ScopedWorkingDirectory in(broken.Path());
     testing::internal::CaptureStdout();
     SceneDriver second(new kavo_TopdownCarRaceTrack);
