@@ -15,8 +15,10 @@ san="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-fram
 # The reports need the line tables only; tracking where every variable lives through the
 # solver's inlined code would take a good part of this build's time.
 lines_only="-fno-var-tracking-assignments"
+# The Python module is left out here: the interpreter would need the sanitizer runtimes
+# preloaded to load an instrumented extension. Its tests run in the normal build.
 "$root/scripts/build.sh" build-asan -DPIVEX_WARNINGS_AS_ERRORS=ON -DPIVEX_ENABLE_ASSERTS=ON \
-  -DPIVEX_BUILD_BENCHMARKS=OFF \
+  -DPIVEX_BUILD_BENCHMARKS=OFF -DPIVEX_BUILD_PYTHON=OFF \
   "-DCMAKE_CXX_FLAGS=$san $lines_only" "-DCMAKE_C_FLAGS=$san $lines_only" \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -9,6 +9,7 @@ packages=(
   xvfb xdotool x11-utils imagemagick
   libchipmunk-dev
   clang libclang-rt-14-dev
+  pybind11-dev python3-dev python3-numpy python3-pytest
 )
 
 missing=()
