@@ -3,6 +3,8 @@
 // refers to a destroyed object (pvJson's own tables hold raw pointers and are filled only
 // for the length of one call). Reader messages are caught from standard output: failures
 // raise with them, skipped objects become warnings, and all of them stay in `messages`.
+#include <pybind11/stl.h>
+
 #include <algorithm>
 #include <iostream>
 #include <map>
@@ -226,7 +228,7 @@ class Serializer {
         for (auto& e : m_json.m_jointNames) AddName(core, Kind::joint, e.first, e.second);
         m_json.ClearTables();
         for (const std::string& line : m_messages) {
-            if (!IsNote(line) && PyErr_WarnEx(g_jsonWarning, line.c_str(), 2) < 0) throw py::error_already_set();
+            if (!IsNote(line) && PyErr_WarnEx(g_jsonWarning, line.c_str(), 1) < 0) throw py::error_already_set();
         }
         return world;
     }
