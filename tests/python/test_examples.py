@@ -9,7 +9,8 @@ from pathlib import Path
 import numpy as np
 import pytest
 
-EXAMPLES = Path(os.environ.get("PIVEX_SOURCE_DIR", Path(__file__).resolve().parents[2])) / "examples" / "python"
+SOURCE = Path(os.environ.get("PIVEX_SOURCE_DIR", Path(__file__).resolve().parents[2]))
+EXAMPLES = SOURCE / "examples" / "python"
 sys.path.insert(0, str(EXAMPLES))
 
 import bouncing_ball  # noqa: E402
@@ -63,3 +64,16 @@ def test_the_ball_bounces_lower_each_time_and_the_script_runs_without_matplotlib
                          env=env, capture_output=True, text=True, check=True)
     assert out.stdout.startswith("bounce 1: ") and "matplotlib is not installed" in out.stdout
     assert not (tmp_path / "h.png").exists()
+
+
+def test_the_readme_program_prints_what_the_cpp_one_prints():
+    example = (EXAMPLES / "hello_world.py").read_text()
+    assert example in (SOURCE / "README.md").read_text(), "README.md must show hello_world.py verbatim"
+    out = subprocess.run([sys.executable, str(EXAMPLES / "hello_world.py")], capture_output=True, text=True,
+                         check=True).stdout.splitlines()
+    assert out[-1].startswith("(2, 6) 0x")
+    program = os.environ.get("PIVEX_HELLO_WORLD")
+    if not program:
+        pytest.skip("PIVEX_HELLO_WORLD is not set (run the tests through ctest)")
+    cpp = subprocess.run([program], capture_output=True, text=True, check=True).stdout.splitlines()
+    assert out[:-1] == cpp and len(cpp) == 60
