@@ -200,11 +200,17 @@ def test_changing_the_world_from_a_callback_raises(operation, event):
     assert other.active and body.type == pivex.DYNAMIC
 
 
-def test_contact_handles_live_until_the_callback_returns():
+def box_on_ground():
+    """A world whose first step makes one touching contact: a box resting on an edge."""
     world = pivex.World((0, -10))
     world.create_body().create_fixture(pivex.EdgeShape((-5, 0), (5, 0)))
     body = world.create_body(type="dynamic", position=(0, 0.45))
     body.create_fixture(pivex.PolygonShape.box(0.5, 0.5), 1.0)
+    return world, body
+
+
+def test_contact_handles_live_until_the_callback_returns():
+    world, body = box_on_ground()
     kept = []
     world.set_contact_listener(begin_contact=kept.append)
     world.step(1 / 60)
@@ -257,3 +263,20 @@ def test_objects_of_another_world_are_refused(rig):
     with pytest.raises(ValueError, match="no body_b"):
         world.create_joint(pivex.RopeJointDef(body_a=a))
     assert other.joint_count == 0 and world.joint_count == 4
+
+
+def test_the_world_keeps_its_listeners_alive():
+    world, body = box_on_ground()
+    heard = []
+
+    class Listener(pivex.ContactListener):
+        def begin_contact(self, contact):
+            heard.append("begin")
+
+    world.set_contact_listener(Listener())
+    world.set_destruction_listener(lambda thing: heard.append(type(thing).__name__))
+    gc.collect()
+    world.step(1 / 60)
+    world.destroy_body(body)
+    assert heard == ["begin", "Fixture"]
+    assert isinstance(world.contact_listener, Listener)

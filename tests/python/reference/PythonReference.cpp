@@ -16,6 +16,7 @@
 
 #include "BenchScene.h"
 #include "PivexChecksum.h"
+#include "dynamics/StepTestScenes.h"
 #include "pivex.h"
 
 namespace {
@@ -201,22 +202,6 @@ void BuildMachine(pvWorld& world) {
     mouse->SetTarget(pvVec2(26.0f, 9.0f));
 }
 
-uint64_t StateHash(const pvWorld& world) {
-    uint64_t h = 1469598103934665603ull;
-    for (const pvBody* b = world.GetBodyList(); b; b = b->GetNext()) {
-        const float32 values[] = {b->GetPosition().x,       b->GetPosition().y,       b->GetAngle(),
-                                  b->GetLinearVelocity().x, b->GetLinearVelocity().y, b->GetAngularVelocity()};
-        for (float32 f : values) {
-            uint32_t bits = Bits(f);
-            for (int i = 0; i < 4; ++i) {
-                h ^= (bits >> (8 * i)) & 0xFFu;
-                h *= 1099511628211ull;
-            }
-        }
-    }
-    return h;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -250,6 +235,6 @@ int main(int argc, char** argv) {
         if (scene == "events") std::printf("step %d\n", i);
         world.Step(kDt, 8, 3);
     }
-    std::printf("hash %016" PRIx64 "\n", StateHash(world));
+    std::printf("hash %016" PRIx64 "\n", steptest::StateChecksum(&world));
     return 0;
 }
