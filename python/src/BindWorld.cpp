@@ -124,7 +124,7 @@ template <class F>
 std::string CaptureStandardOutput(F&& f) {
     std::fflush(stdout);
     FILE* tmp = std::tmpfile();
-    if (tmp == nullptr) throw py::error_already_set();
+    if (tmp == nullptr) throw std::runtime_error("could not make a temporary file for the dump");
     int saved = dup(STDOUT_FILENO);
     if (saved < 0 || dup2(fileno(tmp), STDOUT_FILENO) < 0) {
         if (saved >= 0) close(saved);
