@@ -32,6 +32,15 @@ py::object EventMethod(const py::object& listener, const char* baseName, const c
     return method;
 }
 
+// The one method a filter or destruction listener object is called through, or the object
+// itself when it is a plain callable; None for None and for the pivex base class's method.
+py::object ListenerMethod(const py::object& listener, const char* baseName, const char* name, const char* usage) {
+    if (listener.is_none()) return py::none();
+    if (py::hasattr(listener, name)) return EventMethod(listener, baseName, name);
+    if (PyCallable_Check(listener.ptr())) return listener;
+    throw py::type_error(usage);
+}
+
 py::object CallableOrNone(const py::object& fn, const char* name) {
     if (fn.is_none()) return fn;
     if (!PyCallable_Check(fn.ptr())) throw py::type_error(std::string(name) + " must be callable or None");
@@ -233,33 +242,18 @@ void WorldCore::SetContactListener(py::object listener, py::object begin, py::ob
 
 void WorldCore::SetContactFilter(py::object filter) {
     RequireUnlocked("set_contact_filter");
-    py::object fn = py::none();
-    if (!filter.is_none()) {
-        if (py::hasattr(filter, "should_collide")) {
-            fn = filter.attr("should_collide");
-        } else if (PyCallable_Check(filter.ptr())) {
-            fn = filter;
-        } else {
-            throw py::type_error("a contact filter is an object with should_collide(fixture_a, fixture_b) or a callable");
-        }
-    }
+    py::object fn = ListenerMethod(filter, "ContactFilter", "should_collide",
+                                   "a contact filter is an object with should_collide(fixture_a, fixture_b) or a callable");
     m_contactFilter = filter;
     m_shouldCollide = fn;
+    // A filter that only inherits the default rule is left to the engine.
     m_world->SetContactFilter(fn.is_none() ? &pv_defaultFilter : static_cast<pvContactFilter*>(this));
 }
 
 void WorldCore::SetDestructionListener(py::object listener) {
     RequireUnlocked("set_destruction_listener");
-    py::object fn = py::none();
-    if (!listener.is_none()) {
-        if (py::hasattr(listener, "say_goodbye")) {
-            fn = listener.attr("say_goodbye");
-        } else if (PyCallable_Check(listener.ptr())) {
-            fn = listener;
-        } else {
-            throw py::type_error("a destruction listener is an object with say_goodbye(joint_or_fixture) or a callable");
-        }
-    }
+    py::object fn = ListenerMethod(listener, "DestructionListener", "say_goodbye",
+                                   "a destruction listener is an object with say_goodbye(joint_or_fixture) or a callable");
     m_destructionListener = listener;
     m_sayGoodbye = fn;
 }
