@@ -77,3 +77,12 @@ def test_the_readme_program_prints_what_the_cpp_one_prints():
         pytest.skip("PIVEX_HELLO_WORLD is not set (run the tests through ctest)")
     cpp = subprocess.run([program], capture_output=True, text=True, check=True).stdout.splitlines()
     assert out[:-1] == cpp and len(cpp) == 60
+
+
+def test_the_package_docstring_example_runs():
+    import doctest
+
+    import pivex
+
+    result = doctest.testmod(pivex)
+    assert result.attempted > 0 and result.failed == 0
