@@ -1,12 +1,7 @@
 // The world dump is C++ source: it is compiled into a program that rebuilds the world, and
 // the rebuilt world must match the original field by field.
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
-#include "DumpBuildConfig.h"
+#include "DumpBuild.h"
 #include "JointTestSupport.h"
-#include "WorldSignature.h"
 #include "collision/shapes/pvChainShape.h"
 #include "collision/shapes/pvEdgeShape.h"
 
@@ -173,58 +168,13 @@ protected:
     pvBody* rack = nullptr;
 };
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST_F(WorldDumpBuild, CompiledDumpRebuildsTheSameWorld) {
     BuildScene();
     Run(5);
     std::string dump = CaptureOutput([&] { world->Dump(); });
     ASSERT_EQ(dump.find("not supported"), std::string::npos) << dump;
 
-    const std::string dir = PV_DUMP_BUILD_DIR;
-    const std::string source = dir + "/rebuilt_world.cpp";
-    const std::string program = dir + "/rebuilt_world";
-    const std::string output = dir + "/rebuilt_world.txt";
-    {
-        std::ofstream out(source);
-        out << "// Built by the world dump test from the text of pvWorld::Dump.\n"
-               "#include <cstddef>\n#include <cstdio>\n#include \"WorldSignature.h\"\n\n"
-               "static void Rebuild(pvWorld* m_world) {\n"
-            << dump
-            << "}\n\n"
-               "int main() {\n"
-               "    pvWorld world(pvVec2(0.0f, 0.0f));\n"
-               "    Rebuild(&world);\n"
-               "    for (const std::string& line : signature::DescribeWorld(world, true)) {\n"
-               "        std::printf(\"%s\\n\", line.c_str());\n"
-               "    }\n"
-               "    return 0;\n"
-               "}\n";
-    }
-    std::remove(program.c_str());
-    std::string compile = std::string(PV_DUMP_BUILD_CXX) + " -std=c++17 " + PV_DUMP_BUILD_FLAGS + " -I" +
-                          PV_DUMP_BUILD_ENGINE + " -I" + PV_DUMP_BUILD_SUPPORT + " " + source + " " +
-                          PV_DUMP_BUILD_LIBRARY + " -o " + program;
-    ASSERT_EQ(std::system(compile.c_str()), 0) << compile << "\n" << dump;
-    ASSERT_EQ(std::system((program + " > " + output).c_str()), 0);
-
-    std::vector<std::string> expected = signature::DescribeWorld(*world, false);
-    std::stringstream rebuilt(ReadFile(output));
-    std::string line;
-    size_t n = 0;
-    while (std::getline(rebuilt, line)) {
-        ASSERT_LT(n, expected.size()) << "extra line: " << line;
-        std::string why;
-        EXPECT_TRUE(signature::SameLine(line, expected[n], &why)) << "line " << n << ": " << why << "\nrebuilt:  " << line
-                                                                   << "\noriginal: " << expected[n];
-        ++n;
-    }
-    EXPECT_EQ(n, expected.size());
+    dumpbuild::ExpectSameWorld(dumpbuild::RebuildWorld(dump, "rebuilt_world"), *world);
     EXPECT_EQ(world->GetJointCount(), 9);
 }
 

@@ -156,7 +156,8 @@ inline std::string DescribeJoint(const pvJoint* j, const std::vector<const pvBod
         }
         case e_prismaticJoint: {
             auto* p = static_cast<const pvPrismaticJoint*>(j);
-            line.v("localA", p->GetLocalAnchorA()).v("localB", p->GetLocalAnchorB()).v("axis", p->GetLocalAxisA());
+            // The dump writes the normalised axis, which the rebuilt joint normalises again.
+            line.v("localA", p->GetLocalAnchorA()).v("localB", p->GetLocalAnchorB()).av("axis", p->GetLocalAxisA());
             line.f("ref", p->GetReferenceAngle()).i("limit", p->IsLimitEnabled());
             line.f("lower", p->GetLowerLimit()).f("upper", p->GetUpperLimit()).i("motor", p->IsMotorEnabled());
             line.f("speed", p->GetMotorSpeed()).f("force", p->GetMaxMotorForce());
@@ -183,7 +184,7 @@ inline std::string DescribeJoint(const pvJoint* j, const std::vector<const pvBod
         }
         case e_wheelJoint: {
             auto* w = static_cast<const pvWheelJoint*>(j);
-            line.v("localA", w->GetLocalAnchorA()).v("localB", w->GetLocalAnchorB()).v("axis", w->GetLocalAxisA());
+            line.v("localA", w->GetLocalAnchorA()).v("localB", w->GetLocalAnchorB()).av("axis", w->GetLocalAxisA());
             line.i("motor", w->IsMotorEnabled()).f("speed", w->GetMotorSpeed()).f("torque", w->GetMaxMotorTorque());
             line.f("hz", w->GetSpringFrequencyHz()).f("damping", w->GetSpringDampingRatio());
             break;
