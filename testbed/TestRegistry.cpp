@@ -9,7 +9,10 @@
 #include "tests/ContactDemos.h"
 #include "tests/Conveyors.h"
 #include "tests/DominosDemo.h"
+#include "tests/GearDemos.h"
+#include "tests/HingeDemos.h"
 #include "tests/HovercarSuspension.h"
+#include "tests/MaterialDemos.h"
 #include "tests/ShapeDemos.h"
 #include "tests/StackingDemos.h"
 #include "tests/StickyProjectiles.h"
@@ -25,18 +28,27 @@ TestEntry g_testEntries[] = {
     {"Trajectories", kavo_Trajectories::Create},
     {"Conveyor belts", kavo_Conveyors::Create},
     {"Conveyor Belt", ConveyorBelt::Create},
+    {"Gears", Gears::Create},
+    {"Varying Restitution", VaryingRestitution::Create},
     {"Tumbler", Tumbler::Create},
     {"Tiles", Tiles::Create},
+    {"Dump Shell", DumpShell::Create},
     {"Cantilever", Cantilever::Create},
     {"Character Collision", CharacterCollision::Create},
     {"Edge Test", EdgeTest::Create},
+    {"Body Types", BodyTypes::Create},
     {"Shape Editing", ShapeEditing::Create},
     {"Car", Car::Create},
+    {"Apply Force", ApplyForce::Create},
+    {"Prismatic", Prismatic::Create},
     {"Vertical Stack", VerticalStack::Create},
     {"SphereStack", SphereStack::Create},
+    {"Revolute", Revolute::Create},
+    {"Pulleys", Pulleys::Create},
     {"Web", Web::Create},
     {"RopeJoint", RopeJoint::Create},
     {"One-Sided Platform", OneSidedPlatform::Create},
+    {"Pinball", Pinball::Create},
     {"Confined", Confined::Create},
     {"Pyramid", Pyramid::Create},
     {"Orvand's Walker", Orvand::Create},
@@ -48,12 +60,14 @@ TestEntry g_testEntries[] = {
     {"Compound Shapes", CompoundShapes::Create},
     {"Dominos", Dominos::Create},
     {"Sensor Test", SensorTest::Create},
+    {"Slider Crank", SliderCrank::Create},
+    {"Varying Friction", VaryingFriction::Create},
     {"Add Pair Stress Test", AddPair::Create},
     {nullptr, nullptr},
 };
 
 // Catches a row added or lost without the count being looked at.
-static_assert(sizeof(g_testEntries) / sizeof(g_testEntries[0]) == 31, "scene rows plus the terminating row");
+static_assert(sizeof(g_testEntries) / sizeof(g_testEntries[0]) == 42, "scene rows plus the terminating row");
 
 int32 CountTestEntries(const TestEntry* entries) {
     int32 count = 0;
