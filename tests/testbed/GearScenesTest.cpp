@@ -105,7 +105,7 @@ TEST(Gears, BothPrintedSumsStayAtZeroWhileTheRackFallsAndTheGearsAreDragged) {
     EXPECT_EQ(scene->m_joint4->GetJoint2(), scene->m_joint2);
     EXPECT_EQ(scene->m_joint5->GetJoint1(), scene->m_joint2);
     EXPECT_EQ(scene->m_joint5->GetJoint2(), scene->m_joint3);
-    EXPECT_EQ(driver.world()->GetJointCount(), 8) << "three joints and a gear in the first train, five in the second";
+    EXPECT_EQ(driver.world()->GetJointCount(), 8) << "two hinges and a gear in the first train, three joints and two gears in the second";
 
     driver.Frame();
     EXPECT_EQ(driver.text.lines[0].text, "theta1 + 2.00 * theta2 = 0.00");
