@@ -473,9 +473,8 @@ class Pinball : public Test {
 class DumpShell : public Test {
   public:
     DumpShell() {
-        // The text between the markers is kept exactly as the dump writes it; a test
-        // compares its form with the dump of this scene.
-        // dump begin
+        // Kept exactly as the dump writes it, so no formatter may touch it; a test holds
+        // the text between these two markers to the form of this scene's own dump.
         // clang-format off
         pvVec2 g(0.000000000000000e+00f, 0.000000000000000e+00f);
         m_world->SetGravity(g);
@@ -703,7 +702,6 @@ class DumpShell : public Test {
         joints = NULL;
         bodies = NULL;
         // clang-format on
-        // dump end
     }
 
     static Test* Create() { return new DumpShell; }

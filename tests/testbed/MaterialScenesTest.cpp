@@ -406,7 +406,7 @@ TEST(DumpShell, BuildsTwoPlatesOnASliderInAWalledBoxWithoutGravity) {
     EXPECT_GT(pvDistance(plate0->GetPosition(), start0), 0.5f) << "dragged by the mouse";
 }
 
-/// The text of the scene's constructor between its dump markers, without the
+/// The text of the dump shell's constructor between its clang-format markers, without the
 /// constructor's indentation.
 std::vector<std::string> SceneDumpText() {
     std::string source = dumpbuild::ReadFile(std::string(SCENE_SOURCE_DIR) + "/MaterialDemos.h");
