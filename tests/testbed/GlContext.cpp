@@ -74,11 +74,20 @@ PrivateXServer GlEnvironment::m_server;
 
 }  // namespace
 
-// Allocations the X and GL libraries make once and keep until the process ends.
+// Allocations the X and GL libraries make once and keep until the process ends. The dynamic
+// loader's table of the modules the driver opened is reachable only through thread-local
+// storage, which the leak checker does not scan here (below).
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libGLX_mesa.so\nleak:libGLX.so\nleak:libGL.so\nleak:swrast_dri.so\nleak:libgallium\n"
-           "leak:libLLVM\nleak:libglapi.so\nleak:libX11.so\nleak:libxcb.so\nleak:libdrm.so\n";
+           "leak:libLLVM\nleak:libglapi.so\nleak:libX11.so\nleak:libxcb.so\nleak:libdrm.so\n"
+           "leak:add_to_global_resize\n";
 }
+
+// The leak checker's walk over the thread-local storage of the modules the driver loads
+// now and then reads a stale entry and crashes at exit, depending on how the program
+// happens to be laid out. Not scanning thread-local storage can only report more, never
+// hide a leak: what the GL libraries keep there is covered by the suppressions above.
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
 
 bool GlReady() { return g_ready; }
 
