@@ -27,9 +27,13 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 # A bounded fuzzing run of the scene reader (clang, libFuzzer, sanitizers).
 "$root/scripts/fuzz.sh" build-fuzz 60 || status=1
 
+# The golden checksums must come out the same from a GCC -O0 build, a GCC -march=native
+# build and the clang build too (the two builds above have already checked them).
+"$root/scripts/determinism.sh" O0 native clang || status=1
+
 if [ $status -ne 0 ]; then
   echo "test.sh: FAILED"
 else
-  echo "test.sh: all tests passed in both builds"
+  echo "test.sh: all tests passed in both builds; the golden checksums hold in every build"
 fi
 exit $status

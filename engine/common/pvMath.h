@@ -17,6 +17,19 @@ inline float32 pvSqrt(float32 x) {
     return std::sqrt(x);
 }
 
+/// Sine and cosine of angle (rad) in single precision, from one call of the C library's
+/// combined routine in every build: an optimiser otherwise picks the combined routine or
+/// two separate ones depending on the optimisation level, and a C library need not give
+/// the same bits from both.
+inline void pvSinCos(float32 angle, float32* s, float32* c) {
+#if defined(__GLIBC__)
+    ::sincosf(angle, s, c);
+#else
+    *s = std::sin(angle);
+    *c = std::cos(angle);
+#endif
+}
+
 /// Arc tangent of y / x in single precision, in (-pi, pi].
 inline float32 pvAtan2(float32 y, float32 x) {
     return std::atan2(y, x);
@@ -151,10 +164,7 @@ struct pvRot {
     explicit pvRot(float32 angle) { Set(angle); }
 
     /// Sets from an angle (rad); sine and cosine are evaluated together.
-    void Set(float32 angle) {
-        s = std::sin(angle);
-        c = std::cos(angle);
-    }
+    void Set(float32 angle) { pvSinCos(angle, &s, &c); }
     void SetIdentity() { s = 0.0f; c = 1.0f; }
     /// The angle (rad) in (-pi, pi].
     float32 GetAngle() const { return pvAtan2(s, c); }

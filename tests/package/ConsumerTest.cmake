@@ -13,6 +13,16 @@ function(run)
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix)
+
+# Code that includes the headers must not fuse multiplies and adds either (their inline
+# operations compute state): the exported target hands the option to every consumer.
+file(GLOB_RECURSE targets_files ${WORK_DIR}/prefix/*/pivexTargets.cmake)
+list(GET targets_files 0 targets_file)
+file(READ ${targets_file} targets)
+string(FIND "${targets}" "-ffp-contract=off" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the installed pivex target does not pass -ffp-contract=off to its consumers")
+endif()
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build
   -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix
   -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
