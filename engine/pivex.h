@@ -26,6 +26,7 @@
 #include "dynamics/pvFixture.h"
 #include "dynamics/pvWorldCallbacks.h"
 #include "dynamics/pvWorld.h"
+#include "dynamics/pvSnapshot.h"
 #include "dynamics/contacts/pvContact.h"
 
 #include "dynamics/joints/pvDistanceJoint.h"

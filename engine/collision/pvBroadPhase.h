@@ -98,6 +98,9 @@ public:
     float32 GetTreeQuality() const { return m_tree.GetAreaRatio(); }
 
 private:
+    // A world snapshot saves and restores the move buffer and the tree as they are.
+    friend struct pvSnapshotState;
+
     void BufferMove(int32 proxyId);
     void UnBufferMove(int32 proxyId);
 

@@ -481,7 +481,7 @@ int32 pvDynamicTree::ComputeHeight() const {
         }                                                                \
     } while (0)
 
-bool pvDynamicTree::WalkInvariants(bool assertEach) const {
+bool pvDynamicTree::WalkInvariants(bool assertEach, bool checkBoxes) const {
     PV_TREE_CHECK(0 <= m_nodeCount && m_nodeCount <= m_nodeCapacity);
 
     if (m_root == pv_nullNode) {
@@ -522,10 +522,12 @@ bool pvDynamicTree::WalkInvariants(bool assertEach) const {
             PV_TREE_CHECK(node->height == 1 + pvMax(height1, height2));
 
             // Boxes are refitted as exact unions of the children's boxes.
-            const pvAABB& aabb1 = m_nodes[child1].aabb;
-            const pvAABB& aabb2 = m_nodes[child2].aabb;
-            PV_TREE_CHECK(node->aabb.lowerBound == pvMin(aabb1.lowerBound, aabb2.lowerBound));
-            PV_TREE_CHECK(node->aabb.upperBound == pvMax(aabb1.upperBound, aabb2.upperBound));
+            if (checkBoxes) {
+                const pvAABB& aabb1 = m_nodes[child1].aabb;
+                const pvAABB& aabb2 = m_nodes[child2].aabb;
+                PV_TREE_CHECK(node->aabb.lowerBound == pvMin(aabb1.lowerBound, aabb2.lowerBound));
+                PV_TREE_CHECK(node->aabb.upperBound == pvMax(aabb1.upperBound, aabb2.upperBound));
+            }
 
             stack.Push(child1);
             stack.Push(child2);
@@ -554,12 +556,16 @@ bool pvDynamicTree::WalkInvariants(bool assertEach) const {
 
 void pvDynamicTree::Validate() const {
 #if PV_ASSERTS_ON
-    WalkInvariants(true);
+    WalkInvariants(true, true);
 #endif
 }
 
 bool pvDynamicTree::CheckInvariants() const {
-    return WalkInvariants(false);
+    return WalkInvariants(false, true);
+}
+
+bool pvDynamicTree::CheckStructure() const {
+    return WalkInvariants(false, false);
 }
 
 // [SECTION] Bottom-up rebuild

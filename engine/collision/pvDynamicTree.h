@@ -96,6 +96,10 @@ public:
     /// tree is consistent. Never changes the tree.
     bool CheckInvariants() const;
 
+    /// The checks of CheckInvariants but those of the boxes: true when every link, height
+    /// and count holds, so that every walk of the tree stays inside the pool and ends.
+    bool CheckStructure() const;
+
     /// Height of the root; 0 for an empty tree.
     int32 GetHeight() const;
 
@@ -119,6 +123,8 @@ public:
 private:
     // The broad-phase walks the nodes directly for its pair search.
     friend class pvBroadPhase;
+    // A world snapshot saves and restores the node pool as it is.
+    friend struct pvSnapshotState;
 
     int32 AllocateNode();
     void FreeNode(int32 nodeId);
@@ -128,7 +134,7 @@ private:
 
     int32 Balance(int32 iA);
 
-    bool WalkInvariants(bool assertEach) const;
+    bool WalkInvariants(bool assertEach, bool checkBoxes) const;
 
     int32 m_root;
 

@@ -297,6 +297,7 @@ private:
     friend class pvWeldJoint;
     friend class pvFrictionJoint;
     friend class pvRopeJoint;
+    friend struct pvSnapshotState;
 
     /// Body flags (m_flags).
     enum {

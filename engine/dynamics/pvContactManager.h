@@ -73,6 +73,8 @@ class pvContactManager {
     pvContact* m_toiCandidatesHead;
 
   private:
+    friend struct pvSnapshotState;
+
     struct PairCollector;
 
     /// AddPair's work for a pair that has no contact yet; key is the pair's key in m_pairSet.

@@ -118,6 +118,7 @@ protected:
     friend class pvWorld;
     friend class pvContact;
     friend class pvContactManager;
+    friend struct pvSnapshotState;
 
     pvFixture();
 

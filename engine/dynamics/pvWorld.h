@@ -149,6 +149,7 @@ private:
     friend class pvIsland;
     friend class pvContact;
     friend class pvJoint;
+    friend struct pvSnapshotState;
 
     /// World flags (m_flags).
     enum {

@@ -113,6 +113,7 @@ class pvContact {
     friend class pvFixture;
     friend class pvIsland;
     friend class pvContactSolver;
+    friend struct pvSnapshotState;
 
     /// Creates the contact kind for the two shape types, swapping the fixtures when the kind
     /// expects them the other way round; null for pairs without a kind (edge, chain among themselves).

@@ -53,6 +53,7 @@ public:
 
 protected:
     friend class pvJoint;
+    friend struct pvSnapshotState;
 
     explicit pvDistanceJoint(const pvDistanceJointDef* def);
 

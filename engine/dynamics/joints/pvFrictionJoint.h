@@ -48,6 +48,7 @@ public:
 
 protected:
     friend class pvJoint;
+    friend struct pvSnapshotState;
 
     explicit pvFrictionJoint(const pvFrictionJointDef* def);
 

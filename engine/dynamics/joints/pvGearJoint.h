@@ -47,6 +47,7 @@ public:
 
 protected:
     friend class pvJoint;
+    friend struct pvSnapshotState;
 
     explicit pvGearJoint(const pvGearJointDef* def);
 

@@ -94,6 +94,7 @@ protected:
     friend class pvBody;
     friend class pvIsland;
     friend class pvGearJoint;
+    friend struct pvSnapshotState;
 
     /// Builds the kind named by def->type from the allocator; null (nothing allocated) for an unknown kind.
     static pvJoint* Create(const pvJointDef* def, pvBlockAllocator* allocator);

@@ -52,6 +52,7 @@ public:
 
 protected:
     friend class pvJoint;
+    friend struct pvSnapshotState;
 
     explicit pvMouseJoint(const pvMouseJointDef* def);
 

@@ -81,6 +81,7 @@ public:
 
 protected:
     friend class pvJoint;
+    friend struct pvSnapshotState;
     friend class pvGearJoint;
 
     explicit pvPrismaticJoint(const pvPrismaticJointDef* def);

@@ -58,6 +58,7 @@ public:
 
 protected:
     friend class pvJoint;
+    friend struct pvSnapshotState;
 
     explicit pvPulleyJoint(const pvPulleyJointDef* def);
 

@@ -77,6 +77,7 @@ public:
 
 protected:
     friend class pvJoint;
+    friend struct pvSnapshotState;
     friend class pvGearJoint;
 
     explicit pvRevoluteJoint(const pvRevoluteJointDef* def);

@@ -43,6 +43,7 @@ public:
 
 protected:
     friend class pvJoint;
+    friend struct pvSnapshotState;
 
     explicit pvRopeJoint(const pvRopeJointDef* def);
 

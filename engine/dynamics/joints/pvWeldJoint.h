@@ -51,6 +51,7 @@ public:
 
 protected:
     friend class pvJoint;
+    friend struct pvSnapshotState;
 
     explicit pvWeldJoint(const pvWeldJointDef* def);
 

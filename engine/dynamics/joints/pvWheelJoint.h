@@ -74,6 +74,7 @@ public:
 
 protected:
     friend class pvJoint;
+    friend struct pvSnapshotState;
 
     explicit pvWheelJoint(const pvWheelJointDef* def);
 
