@@ -64,6 +64,8 @@ class PivexScene : public BenchScene {
     int BodyCount() const override { return m_world.GetBodyCount(); }
     int JointCount() const override { return m_world.GetJointCount(); }
 
+    pvWorld* World() { return &m_world; }
+
   protected:
     virtual void AfterWarmUpStep(int step) { (void)step; }
     virtual void AfterWarmUp() {}
@@ -330,6 +332,11 @@ class JointChains : public PivexScene {
 };
 
 }  // namespace
+
+pvWorld* PivexSceneWorld(BenchScene* scene) {
+    PivexScene* pivexScene = dynamic_cast<PivexScene*>(scene);
+    return pivexScene != nullptr ? pivexScene->World() : nullptr;
+}
 
 std::unique_ptr<BenchScene> CreatePivexScene(SceneKind kind) {
     switch (kind) {

@@ -9,20 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "dynamics/SnapshotSupport.h"
 #include "dynamics/StepTestScenes.h"
 #include "pivex.h"
 
 using namespace steptest;
+using snapshottest::SnapshotBytes;
 
 namespace {
-
-std::vector<uint8_t> SnapshotBytes(const pvWorld* world, pvSnapshotTags* tags = nullptr) {
-    pvSnapshot snapshot;
-    pvSnapshotError error;
-    EXPECT_TRUE(snapshot.Save(world, tags, &error)) << error.message;
-    const uint8_t* p = static_cast<const uint8_t*>(snapshot.GetData());
-    return std::vector<uint8_t>(p, p + snapshot.GetSize());
-}
 
 std::unique_ptr<pvWorld> RestoreBytes(const std::vector<uint8_t>& bytes, std::string* message = nullptr,
                                       pvSnapshotTags* tags = nullptr) {
@@ -287,37 +281,8 @@ TEST(Snapshot, RestoredWorldsContinueBitForBit) {
         s.build(&original);
         for (int frame = 0; frame < s.snapshotFrame; ++frame) StepFrame(s, &original, frame);
         ASSERT_TRUE(s.atSnapshot(&original));
-
-        pvSnapshot snapshot;
-        pvSnapshotError error;
-        ASSERT_TRUE(snapshot.Save(&original, nullptr, &error)) << error.message;
-        EXPECT_STREQ("", error.message);
-        const std::string path = TempPath("roundtrip");
-        ASSERT_TRUE(snapshot.WriteFile(path.c_str(), &error)) << error.message;
-
-        std::unique_ptr<pvWorld> fromMemory(snapshot.Restore(nullptr, &error));
-        ASSERT_NE(nullptr, fromMemory) << error.message;
-        pvSnapshot read;
-        ASSERT_TRUE(read.ReadFile(path.c_str(), &error)) << error.message;
-        std::unique_ptr<pvWorld> fromFile(read.Restore(nullptr, &error));
-        ASSERT_NE(nullptr, fromFile) << error.message;
-        std::remove(path.c_str());
-
-        // Everything saved came back: the restored worlds save to the very same bytes.
-        const std::vector<uint8_t> bytes = SnapshotBytes(&original);
-        EXPECT_TRUE(bytes == SnapshotBytes(fromMemory.get()));
-        EXPECT_TRUE(bytes == SnapshotBytes(fromFile.get()));
-
-        pvWorld* worlds[3] = {&original, fromMemory.get(), fromFile.get()};
-        for (pvWorld* w : worlds) {
-            for (int frame = s.snapshotFrame; frame < s.snapshotFrame + s.framesAfter; ++frame) StepFrame(s, w, frame);
-        }
-        EXPECT_EQ(StateChecksum(&original), StateChecksum(fromMemory.get()));
-        EXPECT_EQ(StateChecksum(&original), StateChecksum(fromFile.get()));
-        EXPECT_EQ(original.GetContactCount(), fromMemory->GetContactCount());
-        const std::vector<uint8_t> after = SnapshotBytes(&original);
-        EXPECT_TRUE(after == SnapshotBytes(fromMemory.get())) << "the whole state, contacts, joints and tree included";
-        EXPECT_TRUE(after == SnapshotBytes(fromFile.get()));
+        snapshottest::ExpectRestoredCopiesContinueAlike(&original, "scenario", s.snapshotFrame, s.framesAfter,
+                                                        [&s](pvWorld* w, int frame) { StepFrame(s, w, frame); });
     }
 }
 

@@ -69,15 +69,7 @@ TEST(SceneHashTable, HoldsOneEntryPerSceneOfTheList) {
     EXPECT_EQ(table.size(), size_t(CountTestEntries(g_testEntries)));
 }
 
-std::string SceneName(const ::testing::TestParamInfo<int32>& info) {
-    std::string name;
-    for (const char* c = g_testEntries[info.param].name; *c != '\0'; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c))) {
-            name += *c;
-        }
-    }
-    return name;
-}
+std::string SceneName(const ::testing::TestParamInfo<int32>& info) { return SceneTestName(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(Registry, SceneHash, ::testing::Range(0, CountTestEntries(g_testEntries)), SceneName);
 

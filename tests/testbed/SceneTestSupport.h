@@ -3,6 +3,7 @@
 #ifndef TESTS_TESTBED_SCENE_TEST_SUPPORT_H
 #define TESTS_TESTBED_SCENE_TEST_SUPPORT_H
 
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -21,6 +22,17 @@
 
 /// Registry row of the scene with this title, -1 if the list has none.
 inline int32 SceneRow(const char* title) { return FindTestEntry(g_testEntries, title); }
+
+/// The title of a registry row with everything but letters and digits dropped: a test name.
+inline std::string SceneTestName(int32 row) {
+    std::string name;
+    for (const char* c = g_testEntries[row].name; *c != '\0'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) {
+            name += *c;
+        }
+    }
+    return name;
+}
 
 /// The contact between two fixtures, in either order, or null when they have none.
 inline pvContact* ContactBetween(pvFixture* a, pvFixture* b) {
