@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the scene reader's fuzz target with clang, libFuzzer and the address and
-# undefined-behaviour sanitizers, then fuzzes it for a bounded time starting from the seed
-# corpus. Usage: fuzz.sh [build-dir, default build-fuzz] [seconds, default 60].
+# Builds the fuzz targets of the scene reader and of the snapshot restore with clang, libFuzzer
+# and the address and undefined-behaviour sanitizers, then fuzzes each for a bounded time
+# starting from its seed corpus. Usage: fuzz.sh [build-dir, default build-fuzz] [seconds per
+# target, default 60].
 # Exits non-zero when the fuzzer finds a crash, a leak, undefined behaviour or a slow input;
 # the input is kept under <build-dir>/fuzz-artifacts/.
 set -euo pipefail
@@ -17,19 +18,25 @@ cmake -S "$root" -B "$root/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
 jobs=$(nproc)
 if [ "$jobs" -gt 6 ]; then jobs=6; fi
-cmake --build "$root/$dir" --target pvjson_reader_fuzz --parallel "$jobs"
+cmake --build "$root/$dir" --target pvjson_reader_fuzz pivex_snapshot_fuzz --parallel "$jobs"
 
-fuzz_dir="$root/tests/serializer/fuzz"
-corpus="$root/$dir/fuzz-corpus"
-artifacts="$root/$dir/fuzz-artifacts/"
-rm -rf "$corpus" "$artifacts"
-mkdir -p "$corpus" "$artifacts"
-cp "$fuzz_dir"/corpus/* "$corpus"/
+# fuzz NAME PROGRAM SEEDS MAX_LEN [libFuzzer options...]: one bounded run from a copy of the seeds.
+fuzz() {
+  local name=$1 program=$2 seeds=$3 max_len=$4
+  shift 4
+  local corpus="$root/$dir/fuzz-corpus/$name"
+  local artifacts="$root/$dir/fuzz-artifacts/$name/"
+  rm -rf "$corpus" "$artifacts"
+  mkdir -p "$corpus" "$artifacts"
+  cp "$seeds"/* "$corpus"/
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$root/$dir/$program" \
+    -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$artifacts" "$@" "$corpus"
+  echo "fuzz.sh: $name: no failure found in $seconds s"
+}
 
 # Standard output carries the reader's diagnostics for every input; it is closed (-close_fd_mask=1).
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  "$root/$dir/tests/serializer/fuzz/pvjson_reader_fuzz" \
-  -max_total_time="$seconds" -max_len=32768 -timeout=10 -rss_limit_mb=2048 \
-  -close_fd_mask=1 -print_final_stats=1 \
-  -dict="$fuzz_dir/scene.dict" -artifact_prefix="$artifacts" "$corpus"
-echo "fuzz.sh: no failure found in $seconds s"
+fuzz reader tests/serializer/fuzz/pvjson_reader_fuzz "$root/tests/serializer/fuzz/corpus" 32768 \
+  -close_fd_mask=1 -dict="$root/tests/serializer/fuzz/scene.dict"
+fuzz snapshot tests/dynamics/fuzz/pivex_snapshot_fuzz "$root/tests/dynamics/fuzz/corpus" 65536

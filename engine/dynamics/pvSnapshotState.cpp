@@ -179,6 +179,19 @@ static void BodyState(S& s, pvBody* b) {
     s.Field(b->m_sleepTime);
 }
 
+// Where a body is and how it moves: what the time of impact and the solvers start from.
+static bool IsFinite(const pvBody* b) {
+    const float32 values[] = {b->m_transform.p.x, b->m_transform.p.y, b->m_transform.q.s, b->m_transform.q.c,
+                              b->m_sweep.localCenter.x, b->m_sweep.localCenter.y, b->m_sweep.c0.x,
+                              b->m_sweep.c0.y, b->m_sweep.c.x, b->m_sweep.c.y, b->m_sweep.a0, b->m_sweep.a,
+                              b->m_linearVelocity.x, b->m_linearVelocity.y, b->m_angularVelocity, b->m_force.x,
+                              b->m_force.y, b->m_torque};
+    for (float32 v : values) {
+        if (!pvIsValid(v)) return false;
+    }
+    return true;
+}
+
 template <typename S>
 static void BoxState(S& s, pvAABB& box) {
     s.Field(box.lowerBound);
@@ -642,6 +655,10 @@ bool pvSnapshotState::Restorer::Bodies() {
             m_in->Fail("a body sweep that starts outside the step");
             return false;
         }
+        if (!Records::IsFinite(b)) {
+            m_in->Fail("a body with an undefined or infinite position, angle or velocity");
+            return false;
+        }
     }
     if (m_fixturesRead != m_fixtureCount) {
         m_in->Fail("fewer fixtures on the bodies than the snapshot counts");
@@ -869,6 +886,11 @@ bool pvSnapshotState::Restorer::Manifold(pvManifold* m) {
         p.id.cf.indexB = static_cast<uint8>(m_in->U8());
         p.id.cf.typeA = static_cast<uint8>(m_in->U8());
         p.id.cf.typeB = static_cast<uint8>(m_in->U8());
+        // The solver only ever accumulates pushing normal impulses.
+        if (!(p.normalImpulse >= 0.0f)) {
+            m_in->Fail("a contact point with a pulling or undefined normal impulse");
+            return false;
+        }
     }
     return !m_in->Failed();
 }
@@ -1019,6 +1041,11 @@ pvWorld* pvSnapshotState::Restore(pvSnapshotReader* in, pvSnapshotTags* tags) {
     if (in->Failed()) return nullptr;
     if ((flags & ~static_cast<uint32>(pvWorld::newFixtureFlag | pvWorld::clearForcesFlag)) != 0) {
         in->Fail("unknown world flags");
+        return nullptr;
+    }
+    // The inverse of a positive time step, or 0 before the first one; it scales the warm start.
+    if (!(inv_dt0 >= 0.0f)) {
+        in->Fail("a negative or undefined inverse time step");
         return nullptr;
     }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -272,6 +273,23 @@ const Scenario kScenarios[] = {
      MidPass::Unfinished},
 };
 
+// scripts/update-snapshot-corpus.sh collects the fuzz target's seeds through this variable: each
+// snapshot once whole (first byte odd) and once as a payload to be sealed (first byte even).
+void WriteSeeds(const pvWorld* world, std::ptrdiff_t number) {
+    const char* dir = std::getenv("PIVEX_WRITE_SNAPSHOT_CORPUS");
+    if (dir == nullptr) return;
+    std::vector<uint8_t> bytes = SnapshotBytes(world);
+    for (int form = 0; form < 2; ++form) {
+        std::string path = std::string(dir) + "/world" + std::to_string(number) + (form ? "_whole" : "_payload");
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(nullptr, f) << path;
+        std::fputc(form, f);
+        const size_t skip = form ? 0 : 32;
+        std::fwrite(bytes.data() + skip, 1, bytes.size() - skip, f);
+        std::fclose(f);
+    }
+}
+
 }  // namespace
 
 TEST(Snapshot, RestoredWorldsContinueBitForBit) {
@@ -281,6 +299,7 @@ TEST(Snapshot, RestoredWorldsContinueBitForBit) {
         s.build(&original);
         for (int frame = 0; frame < s.snapshotFrame; ++frame) StepFrame(s, &original, frame);
         ASSERT_TRUE(s.atSnapshot(&original));
+        WriteSeeds(&original, &s - kScenarios);
         snapshottest::ExpectRestoredCopiesContinueAlike(&original, "scenario", s.snapshotFrame, s.framesAfter,
                                                         [&s](pvWorld* w, int frame) { StepFrame(s, w, frame); });
     }
@@ -396,7 +415,7 @@ TEST(Snapshot, EveryTruncationAndEveryFlippedBitIsRefused) {
 }
 
 // Resealed after the change, so that the content checks alone must refuse or accept: any
-// outcome but a crash or a leak is fine, and an accepted world can be stepped.
+// outcome but a crash or a leak is fine, and an accepted world saves to bytes that restore to it.
 TEST(Snapshot, ResealedChangesOfEveryByteNeverCrash) {
     const std::vector<uint8_t> good = SmallSnapshot();
     int refused = 0;
@@ -412,7 +431,10 @@ TEST(Snapshot, ResealedChangesOfEveryByteNeverCrash) {
                 ASSERT_EQ(0u, message.find("snapshot: invalid content (")) << message;
                 continue;
             }
-            for (int k = 0; k < 3; ++k) world->Step(kHz60, 8, 3);
+            std::vector<uint8_t> saved = SnapshotBytes(world.get());
+            std::unique_ptr<pvWorld> again = RestoreBytes(saved, &message);
+            ASSERT_NE(nullptr, again) << message;
+            ASSERT_TRUE(saved == SnapshotBytes(again.get()));
         }
     }
     EXPECT_GT(refused, 0);
