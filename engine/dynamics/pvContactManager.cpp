@@ -349,8 +349,17 @@ void pvContactManager::AddNewPair(pvFixtureProxy* proxyA, pvFixtureProxy* proxyB
     bodyA = fixtureA->GetBody();
     bodyB = fixtureB->GetBody();
 
-    // Insert into the world's list, newest first.
     c->m_sequence = m_contactsMade++;
+    LinkContact(c, bodyA, bodyB);
+
+    bodyA->SetAwake(true);
+    bodyB->SetAwake(true);
+
+    ++m_contactCount;
+}
+
+void pvContactManager::LinkContact(pvContact* c, pvBody* bodyA, pvBody* bodyB) {
+    // Newest first in the world's list and in both bodies' lists.
     c->m_prev = nullptr;
     c->m_next = m_contactList;
     if (m_contactList != nullptr) {
@@ -379,9 +388,5 @@ void pvContactManager::AddNewPair(pvFixtureProxy* proxyA, pvFixtureProxy* proxyB
         bodyB->m_contactList->prev = &c->m_nodeB;
     }
     bodyB->m_contactList = &c->m_nodeB;
-
-    bodyA->SetAwake(true);
-    bodyB->SetAwake(true);
-
-    ++m_contactCount;
 }
+

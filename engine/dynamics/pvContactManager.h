@@ -9,6 +9,7 @@
 #include "collision/pvBroadPhase.h"
 
 class pvBlockAllocator;
+class pvBody;
 class pvContact;
 class pvContactFilter;
 class pvContactListener;
@@ -79,6 +80,10 @@ class pvContactManager {
 
     /// AddPair's work for a pair that has no contact yet; key is the pair's key in m_pairSet.
     void AddNewPair(pvFixtureProxy* proxyA, pvFixtureProxy* proxyB, std::uint64_t key);
+
+    /// Puts a contact at the head of the world's contact list and of both bodies' contact lists
+    /// (bodyA is the body of its fixture A).
+    void LinkContact(pvContact* c, pvBody* bodyA, pvBody* bodyB);
 
     /// Appends a pair reported by the broad-phase to m_newPairs.
     void BufferNewPair(pvFixtureProxy* proxyA, pvFixtureProxy* proxyB);

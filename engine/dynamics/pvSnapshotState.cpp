@@ -976,26 +976,7 @@ bool pvSnapshotState::Restorer::Contacts() {
         c->m_tangentSpeed = tangentSpeed;
         c->m_sequence = sequence;
 
-        // At the head of every list, as the contact manager links a new contact.
-        c->m_prev = nullptr;
-        c->m_next = cm.m_contactList;
-        if (cm.m_contactList != nullptr) cm.m_contactList->m_prev = c;
-        cm.m_contactList = c;
-
-        c->m_nodeA.contact = c;
-        c->m_nodeA.other = bodyB;
-        c->m_nodeA.prev = nullptr;
-        c->m_nodeA.next = bodyA->m_contactList;
-        if (bodyA->m_contactList != nullptr) bodyA->m_contactList->prev = &c->m_nodeA;
-        bodyA->m_contactList = &c->m_nodeA;
-
-        c->m_nodeB.contact = c;
-        c->m_nodeB.other = bodyA;
-        c->m_nodeB.prev = nullptr;
-        c->m_nodeB.next = bodyB->m_contactList;
-        if (bodyB->m_contactList != nullptr) bodyB->m_contactList->prev = &c->m_nodeB;
-        bodyB->m_contactList = &c->m_nodeB;
-
+        cm.LinkContact(c, bodyA, bodyB);
         ++cm.m_contactCount;
 
         // The touching lists hold the touching contacts newest first, as the contact lists do.

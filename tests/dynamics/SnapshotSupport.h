@@ -7,11 +7,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dynamics/StepTestScenes.h"
 #include "pivex.h"
 
 namespace snapshottest {
@@ -23,28 +23,6 @@ inline std::vector<uint8_t> SnapshotBytes(const pvWorld* world, pvSnapshotTags* 
     EXPECT_TRUE(snapshot.Save(world, tags, &error)) << error.message;
     const uint8_t* p = static_cast<const uint8_t*>(snapshot.GetData());
     return std::vector<uint8_t>(p, p + snapshot.GetSize());
-}
-
-/// FNV-1a over the bit patterns of every body's position, angle and velocities, in list order.
-inline uint64_t BodyStateHash(const pvWorld* world) {
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](float32 f) {
-        uint32_t bits;
-        std::memcpy(&bits, &f, sizeof(bits));
-        for (int i = 0; i < 4; ++i) {
-            h ^= (bits >> (8 * i)) & 0xFFu;
-            h *= 1099511628211ull;
-        }
-    };
-    for (const pvBody* b = world->GetBodyList(); b; b = b->GetNext()) {
-        mix(b->GetPosition().x);
-        mix(b->GetPosition().y);
-        mix(b->GetAngle());
-        mix(b->GetLinearVelocity().x);
-        mix(b->GetLinearVelocity().y);
-        mix(b->GetAngularVelocity());
-    }
-    return h;
 }
 
 /// Saves world, restores one copy from memory and one through a file, then steps the original
@@ -76,9 +54,9 @@ void ExpectRestoredCopiesContinueAlike(pvWorld* world, const char* fileName, int
     for (pvWorld* w : worlds) {
         for (int frame = firstFrame; frame < firstFrame + frames; ++frame) step(w, frame);
     }
-    const uint64_t hash = BodyStateHash(world);
-    EXPECT_EQ(hash, BodyStateHash(fromMemory.get()));
-    EXPECT_EQ(hash, BodyStateHash(fromFile.get()));
+    const uint64_t hash = steptest::StateChecksum(world);
+    EXPECT_EQ(hash, steptest::StateChecksum(fromMemory.get()));
+    EXPECT_EQ(hash, steptest::StateChecksum(fromFile.get()));
     const std::vector<uint8_t> after = SnapshotBytes(world);
     EXPECT_TRUE(after == SnapshotBytes(fromMemory.get())) << "contacts, joints or the tree differ";
     EXPECT_TRUE(after == SnapshotBytes(fromFile.get()));
