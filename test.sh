@@ -24,7 +24,7 @@ lines_only="-fno-var-tracking-assignments"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs" || status=1
 
-# A bounded fuzzing run of the scene reader (clang, libFuzzer, sanitizers).
+# Bounded fuzzing runs of the scene reader and of the snapshot restore (clang, libFuzzer, sanitizers).
 "$root/scripts/fuzz.sh" build-fuzz 60 || status=1
 
 # The golden checksums must come out the same from a GCC -O0 build, a GCC -march=native

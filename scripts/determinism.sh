@@ -14,7 +14,7 @@ if [ ${#configs[@]} -eq 0 ]; then
 fi
 
 jobs=$(nproc)
-common=(-DPIVEX_WARNINGS_AS_ERRORS=ON -DPIVEX_BUILD_TESTBED=OFF -DPIVEX_BUILD_BENCHMARKS=OFF)
+common=(-DPIVEX_WARNINGS_AS_ERRORS=ON -DPIVEX_BUILD_TESTBED=OFF -DPIVEX_BUILD_BENCHMARKS=OFF -DPIVEX_BUILD_PYTHON=OFF)
 filter_step='Determinism.Recorded*'
 filter_bench='Scenes/SceneGolden.*'
 status=0
