@@ -24,9 +24,10 @@ TEST_P(SceneSnapshot, RestoredCopiesContinueBitForBit) {
     pvWorld* world = test->GetWorld();
     for (int frame = 0; frame < 100; ++frame) world->Step(1.0f / 60.0f, 8, 3);
 
-    // The scene's listeners see pointers into its own world only; both worlds go on without them.
+    // The scene's contact listener knows the pointers of its own world only: both worlds go on
+    // without it. (Its destruction listener stays for the scene's own clean-up; stepping
+    // destroys nothing.)
     world->SetContactListener(nullptr);
-    world->SetDestructionListener(nullptr);
     snapshottest::ExpectRestoredCopiesContinueAlike(world, SceneTestName(GetParam()).c_str(), 0, 200,
                                                     [](pvWorld* w, int) { w->Step(1.0f / 60.0f, 8, 3); });
 }
