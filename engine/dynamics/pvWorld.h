@@ -62,7 +62,8 @@ public:
     void DestroyJoint(pvJoint* joint);
 
     /// Advances the world by timeStep seconds: collision, solving, continuous collision and
-    /// force clearing. A time step <= 0 updates contacts but moves nothing.
+    /// force clearing. A time step <= 0 updates contacts but moves nothing. Called while locked
+    /// (from a listener inside a step) it does nothing: the running step goes on locked.
     void Step(float32 timeStep, int32 velocityIterations, int32 positionIterations);
 
     /// Sets every body's force and torque to 0 (done after each step unless auto-clearing is off).

@@ -18,8 +18,9 @@
 // [SECTION] Step
 
 void pvWorld::Step(float32 dt, int32 velocityIterations, int32 positionIterations) {
-    // Stepping from inside a listener callback would solve bodies that are being solved.
-    pvAssert(IsLocked() == false);
+    // A step called from a listener inside a step would solve bodies that are being solved
+    // and unlock the world under the outer step: it is refused like every locked-world call.
+    if (IsLocked()) return;
 
     pvTimer stepTimer;
 

@@ -519,6 +519,43 @@ TEST(World, StructuralChangesAreRefusedFromInsideAListener) {
     }
 }
 
+// A step from inside a listener ran in release builds and cleared the locked flag on its way
+// out, so the rest of the outer step accepted structural changes from later callbacks.
+TEST(World, StepFromInsideAListenerIsRefusedAndTheOuterStepStaysLocked) {
+    struct Reentrant : pvContactListener {
+        explicit Reentrant(TouchingPair* s) : scene(s) {}
+        void BeginContact(pvContact*) override {
+            before = scene->box->GetPosition();
+            scene->world.Step(kTimeStep, 8, 3);
+            after = scene->box->GetPosition();
+            lockedAfterNestedStep = scene->world.IsLocked();
+        }
+        // Comes after BeginContact in the same contact update, still inside the outer step.
+        void PreSolve(pvContact*, const pvManifold*) override {
+            if (preSolves++ > 0) return;
+            pvBodyDef bd;
+            createdInPreSolve = scene->world.CreateBody(&bd);
+        }
+        TouchingPair* scene;
+        pvVec2 before, after;
+        bool lockedAfterNestedStep = false;
+        int preSolves = 0;
+        pvBody* createdInPreSolve = nullptr;
+    };
+    TouchingPair scene;
+    Reentrant listener(&scene);
+    scene.world.SetContactListener(&listener);
+
+    scene.world.Step(kTimeStep, 8, 3);
+
+    ASSERT_EQ(listener.preSolves, 1);
+    EXPECT_EQ(listener.after, listener.before) << "the nested step moved nothing";
+    EXPECT_TRUE(listener.lockedAfterNestedStep);
+    EXPECT_EQ(listener.createdInPreSolve, nullptr);
+    EXPECT_EQ(scene.world.GetBodyCount(), 3);
+    EXPECT_FALSE(scene.world.IsLocked());
+}
+
 TEST(World, SetActiveAfterTheStepDestroysContactsAndReportsEndContact) {
     struct Counter : pvContactListener {
         void BeginContact(pvContact*) override { ++begins; }
