@@ -332,17 +332,19 @@ void pvWorld::SolveTOI(const pvTimeStep& step, uint32 filterChanges) {
                 continue;
             }
 
+            pvFixture* fA = c->GetFixtureA();
+            pvFixture* fB = c->GetFixtureB();
+
+            // Before the cache: a listener may have made a fixture a sensor since the impact
+            // time was cached, and a sensor's contact has no points to solve.
+            if (fA->IsSensor() || fB->IsSensor()) {
+                continue;
+            }
+
             float32 alpha = 1.0f;
             if (c->m_flags & pvContact::toiFlag) {
                 alpha = c->m_toi;
             } else {
-                pvFixture* fA = c->GetFixtureA();
-                pvFixture* fB = c->GetFixtureB();
-
-                if (fA->IsSensor() || fB->IsSensor()) {
-                    continue;
-                }
-
                 pvBody* bA = fA->GetBody();
                 pvBody* bB = fB->GetBody();
 
@@ -434,7 +436,9 @@ void pvWorld::SolveTOI(const pvTimeStep& step, uint32 filterChanges) {
         ++minContact->m_toiCount;
 
         // Not touching after all, or disabled by the listener: put the bodies back and search again.
-        if (minContact->IsEnabled() == false || minContact->IsTouching() == false) {
+        // A contact without points (a sensor's) has nothing for the solver either.
+        if (minContact->IsEnabled() == false || minContact->IsTouching() == false ||
+            minContact->m_manifold.pointCount == 0) {
             minContact->SetEnabled(false);
             bA->m_sweep = backup1;
             bB->m_sweep = backup2;
@@ -497,7 +501,8 @@ void pvWorld::SolveTOI(const pvTimeStep& step, uint32 filterChanges) {
 
                 contact->Update(m_contactManager.m_contactListener);
 
-                if (contact->IsEnabled() == false || contact->IsTouching() == false) {
+                if (contact->IsEnabled() == false || contact->IsTouching() == false ||
+                    contact->m_manifold.pointCount == 0) {
                     other->m_sweep = backup;
                     other->SynchronizeTransform();
                     continue;

@@ -199,6 +199,42 @@ struct TwoImpacts {
 
 }  // namespace
 
+// A contact whose impact time was cached before a listener made its fixture a sensor went
+// into the impact island without manifold points, and the solver read unset constraint points.
+TEST(Continuous, AFixtureMadeASensorByTheFirstImpactDoesNotStopTheSecondBullet) {
+    pvWorld world(pvVec2(0.0f, 0.0f));
+    MakeWall(&world, kEdgeWall, 0.0f);
+    pvBody* wall2 = MakeWall(&world, kEdgeWall, 0.0f);
+    wall2->SetTransform(pvVec2(0.0f, 20.0f), 0.0f);
+    pvBody* first = MakeMover(&world, kCircleMover, pvVec2(-1.0f, 0.0f), pvVec2(120.0f, 0.0f), true);
+    pvBody* second = MakeMover(&world, kCircleMover, pvVec2(-1.5f, 20.0f), pvVec2(120.0f, 0.0f), true);
+
+    struct MakeSecondASensor : pvContactListener {
+        void PreSolve(pvContact* contact, const pvManifold*) override {
+            if (contact->GetFixtureA()->GetBody() == first || contact->GetFixtureB()->GetBody() == first) {
+                second->GetFixtureList()->SetSensor(true);
+                ++calls;
+            }
+        }
+        pvBody* first = nullptr;
+        pvBody* second = nullptr;
+        int calls = 0;
+    } listener;
+    listener.first = first;
+    listener.second = second;
+    world.SetContactListener(&listener);
+
+    world.Step(kHz60, 8, 3);
+    ASSERT_GE(listener.calls, 1) << "the first bullet hit its wall in the first step";
+    EXPECT_LT(first->GetPosition().x, 0.0f);
+    EXPECT_EQ(second->GetLinearVelocity(), pvVec2(120.0f, 0.0f));
+    EXPECT_EQ(second->GetAngularVelocity(), 0.0f);
+
+    world.Step(kHz60, 8, 3);
+    EXPECT_GT(second->GetPosition().x, 0.0f) << "the sensor passes its wall";
+    EXPECT_EQ(second->GetLinearVelocity(), pvVec2(120.0f, 0.0f));
+}
+
 TEST(ContinuousSubStepping, EachStepHandlesOneEventAndAnUnfinishedStepSkipsTheIslandPass) {
     struct Case {
         const char* name;
