@@ -225,11 +225,20 @@ void pvWorld::DestroyBody(pvBody* b) {
 pvJoint* pvWorld::CreateJoint(const pvJointDef* def) {
     if (IsLocked()) return nullptr;
 
-    // A joint needs both of its bodies; a gear joint takes them from the joints it couples.
+    // A joint needs both of its bodies, in this world: a joint linked into another world's
+    // bodies would outlive them. A gear joint takes its bodies from the joints it couples; the
+    // bodies its definition may name must be this world's too.
+    auto ours = [this](const pvBody* body) { return body != nullptr && body->m_world == this; };
     if (def->type == e_gearJoint) {
         const pvGearJointDef* gearDef = static_cast<const pvGearJointDef*>(def);
-        if (gearDef->joint1 == nullptr || gearDef->joint2 == nullptr) return nullptr;
-    } else if (def->bodyA == nullptr || def->bodyB == nullptr) {
+        const pvJoint* joints[2] = {gearDef->joint1, gearDef->joint2};
+        for (const pvJoint* joint : joints) {
+            if (joint == nullptr || !ours(joint->m_bodyA) || !ours(joint->m_bodyB)) return nullptr;
+        }
+        if ((def->bodyA != nullptr && !ours(def->bodyA)) || (def->bodyB != nullptr && !ours(def->bodyB))) {
+            return nullptr;
+        }
+    } else if (!ours(def->bodyA) || !ours(def->bodyB)) {
         return nullptr;
     }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "collision/shapes/pvChainShape.h"
@@ -233,6 +235,62 @@ TEST(World, IncompleteOrUnknownJointDefinitionsAreRefused) {
         EXPECT_EQ(EdgeJoints(a), (std::vector<pvJoint*>{hinge}));
         EXPECT_EQ(EdgeJoints(b), (std::vector<pvJoint*>{hinge}));
     }
+}
+
+// A joint linked into another world's bodies, or a gear over another world's joints, outlived
+// them: the gear's step and dump then read freed joints.
+TEST(World, JointsOverAnotherWorldsBodiesOrJointsAreRefused) {
+    pvWorld world(pvVec2(0.0f, 0.0f));
+    pvBody* ground = MakeBody(&world, pv_staticBody, pvVec2(0.0f, 0.0f));
+    pvBody* gear1 = MakeBody(&world, pv_dynamicBody, pvVec2(-1.0f, 0.0f));
+    pvJoint* hinge = Hinge(&world, ground, gear1);
+    auto other = std::make_unique<pvWorld>(pvVec2(0.0f, 0.0f));
+    pvBody* otherGround = MakeBody(other.get(), pv_staticBody, pvVec2(0.0f, 0.0f));
+    pvBody* otherGear = MakeBody(other.get(), pv_dynamicBody, pvVec2(1.0f, 0.0f));
+    pvJoint* otherHinge1 = Hinge(other.get(), otherGround, otherGear);
+    pvJoint* otherHinge2 = Hinge(other.get(), otherGround, otherGear);
+
+    pvRevoluteJointDef foreignBodyB;
+    foreignBodyB.Initialize(gear1, otherGear, pvVec2(0.0f, 0.0f));
+    pvDistanceJointDef foreignBodyA;
+    foreignBodyA.Initialize(otherGear, gear1, pvVec2(1.0f, 0.0f), pvVec2(-1.0f, 0.0f));
+    pvGearJointDef foreignJoints;
+    foreignJoints.joint1 = otherHinge1;
+    foreignJoints.joint2 = otherHinge2;
+    pvGearJointDef oneForeignJoint;
+    oneForeignJoint.joint1 = hinge;
+    oneForeignJoint.joint2 = otherHinge1;
+    pvGearJointDef foreignDefinitionBody;
+    foreignDefinitionBody.joint1 = hinge;
+    foreignDefinitionBody.joint2 = hinge;
+    foreignDefinitionBody.bodyA = gear1;
+    foreignDefinitionBody.bodyB = otherGear;
+    struct Case {
+        const char* name;
+        const pvJointDef* def;
+    } cases[] = {
+        {"revolute to another world's body B", &foreignBodyB},
+        {"distance from another world's body A", &foreignBodyA},
+        {"gear over another world's joints", &foreignJoints},
+        {"gear over one joint of each world", &oneForeignJoint},
+        {"gear whose definition names another world's body", &foreignDefinitionBody},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(world.CreateJoint(c.def), nullptr);
+        EXPECT_EQ(world.GetJointCount(), 1);
+        EXPECT_EQ(EdgeJoints(gear1), (std::vector<pvJoint*>{hinge}));
+        EXPECT_EQ(EdgeJoints(otherGear), (std::vector<pvJoint*>{otherHinge2, otherHinge1}));
+    }
+
+    // The other world goes; this one steps and dumps without touching it.
+    other.reset();
+    world.Step(kTimeStep, 8, 3);
+    ::testing::internal::CaptureStdout();
+    world.Dump();
+    std::string dump = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(dump.find("pvRevoluteJointDef"), std::string::npos);
+    EXPECT_EQ(dump.find("pvGearJointDef"), std::string::npos);
 }
 
 // Guards against a null body dereference: the joint itself never reads the bodies of a
