@@ -355,22 +355,14 @@ void pvWorld::DestroyJoint(pvJoint* j) {
 }
 
 void pvWorld::DestroyGearJointsUsing(pvJoint* joint) {
-    pvJoint* j = m_jointList;
-    while (j) {
-        if (j != joint && j->m_type == e_gearJoint) {
-            pvGearJoint* gear = static_cast<pvGearJoint*>(j);
-            if (gear->GetJoint1() == joint || gear->GetJoint2() == joint) {
-                if (m_destructionListener) {
-                    m_destructionListener->SayGoodbye(j);
-                }
-                DestroyJoint(j);
-
-                // The list changed under us; start over.
-                j = m_jointList;
-                continue;
-            }
+    // Newest first, as they stand in the world's joint list; destroying a gear joint takes it
+    // out of this list.
+    while (joint->m_gearLinks != nullptr) {
+        pvJoint* gear = joint->m_gearLinks->gear;
+        if (m_destructionListener) {
+            m_destructionListener->SayGoodbye(gear);
         }
-        j = j->m_next;
+        DestroyJoint(gear);
     }
 }
 

@@ -457,6 +457,9 @@ TEST_F(GearLifetimeTest, DestroyingACoupledJointTakesItsGearsAlong) {
         EXPECT_EQ(recorder.Count(gear2), 1);
         EXPECT_EQ(recorder.Count(revolute), c.revoluteAnnounced ? 1 : 0);
         EXPECT_EQ(recorder.Count(prismatic), c.prismaticAnnounced ? 1 : 0);
+        // Newest first, as they stand in the world's joint list.
+        auto at = [&](const pvJoint* j) { return std::find(recorder.joints.begin(), recorder.joints.end(), j); };
+        EXPECT_LT(at(gear2), at(gear));
 
         // Stepping and dumping afterwards touch only live joints (the sanitizer build checks this).
         Run(10);
@@ -474,6 +477,31 @@ TEST_F(GearLifetimeTest, DestroyingTheGearLeavesTheCoupledJoints) {
     EXPECT_TRUE(Listed(gear2));
     // Explicit destruction is not announced.
     EXPECT_TRUE(recorder.joints.empty());
+
+    // The coupled joints forgot the destroyed gear and still know the other one.
+    world->DestroyJoint(revolute);
+    EXPECT_EQ(recorder.joints, (std::vector<pvJoint*>{gear2}));
+    EXPECT_EQ(world->GetJointCount(), 1);
+    EXPECT_TRUE(Listed(prismatic));
+    Run(10);
+    CaptureOutput([&] { world->Dump(); });
+    world->SetDestructionListener(nullptr);
+}
+
+TEST_F(GearLifetimeTest, AGearCouplingOneJointTwiceGoesWithIt) {
+    Build();
+    pvGearJointDef gd;
+    gd.joint1 = prismatic;
+    gd.joint2 = prismatic;
+    pvJoint* twice = world->CreateJoint(&gd);
+    ASSERT_NE(twice, nullptr);
+    recorder.joints.clear();
+
+    world->DestroyJoint(prismatic);
+    EXPECT_EQ(recorder.joints, (std::vector<pvJoint*>{twice, gear2, gear}));
+    EXPECT_EQ(world->GetJointCount(), 1);
+    EXPECT_TRUE(Listed(revolute));
+    Run(10);
     world->SetDestructionListener(nullptr);
 }
 

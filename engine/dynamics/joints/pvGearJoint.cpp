@@ -47,11 +47,29 @@ SideGeometry MeasureSide(const pvJoint* joint, const pvTransform& xfCarrier, flo
     return side;
 }
 
+void LinkGear(pvGearLink* link, pvJoint* gear, pvGearLink** head) {
+    link->gear = gear;
+    link->prev = nullptr;
+    link->next = *head;
+    if (*head != nullptr) (*head)->prev = link;
+    *head = link;
+}
+
+void UnlinkGear(pvGearLink* link, pvGearLink** head) {
+    if (link->prev != nullptr) link->prev->next = link->next;
+    if (link->next != nullptr) link->next->prev = link->prev;
+    if (*head == link) *head = link->next;
+    link->prev = nullptr;
+    link->next = nullptr;
+}
+
 }  // namespace
 
 pvGearJoint::pvGearJoint(const pvGearJointDef* def) : pvJoint(def) {
     m_joint1 = def->joint1;
     m_joint2 = def->joint2;
+    LinkGear(&m_link1, this, &m_joint1->m_gearLinks);
+    LinkGear(&m_link2, this, &m_joint2->m_gearLinks);
 
     m_typeA = m_joint1->GetType();
     m_typeB = m_joint2->GetType();
@@ -98,6 +116,11 @@ pvGearJoint::pvGearJoint(const pvGearJointDef* def) : pvJoint(def) {
     m_JvBD.SetZero();
     m_JwA = m_JwB = m_JwC = m_JwD = 0.0f;
     m_mass = 0.0f;
+}
+
+pvGearJoint::~pvGearJoint() {
+    UnlinkGear(&m_link1, &m_joint1->m_gearLinks);
+    UnlinkGear(&m_link2, &m_joint2->m_gearLinks);
 }
 
 // A carrier is in the island being solved exactly when it is active and its moving body is

@@ -49,7 +49,10 @@ protected:
     friend class pvJoint;
     friend struct pvSnapshotState;
 
+    /// Also enters this joint in both coupled joints' lists of gear joints.
     explicit pvGearJoint(const pvGearJointDef* def);
+    /// Takes this joint out of both coupled joints' lists of gear joints.
+    ~pvGearJoint() override;
 
     void InitVelocityConstraints(const pvSolverData& data) override;
     void SolveVelocityConstraints(const pvSolverData& data) override;
@@ -57,6 +60,10 @@ protected:
 
     pvJoint* m_joint1;
     pvJoint* m_joint2;
+
+    // This joint's nodes in the lists of gear joints of m_joint1 and m_joint2.
+    pvGearLink m_link1;
+    pvGearLink m_link2;
 
     pvJointType m_typeA;
     pvJointType m_typeB;

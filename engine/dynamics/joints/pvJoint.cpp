@@ -95,6 +95,7 @@ pvJoint::pvJoint(const pvJointDef* def) {
     m_collideConnected = def->collideConnected;
     m_islandFlag = false;
     m_userData = def->userData;
+    m_gearLinks = nullptr;
 
     m_edgeA.joint = nullptr;
     m_edgeA.other = nullptr;

@@ -43,6 +43,13 @@ struct pvJointEdge {
     pvJointEdge* next;   ///< next edge in the body's list
 };
 
+/// One gear joint's use of a joint it couples: a node of that joint's list of gear joints.
+struct pvGearLink {
+    pvJoint* gear;     ///< the gear joint
+    pvGearLink* prev;  ///< previous node in the coupled joint's list
+    pvGearLink* next;  ///< next node in the coupled joint's list
+};
+
 /// Common head of every joint definition. Each kind's record sets `type` in its constructor.
 struct pvJointDef {
     pvJointDef() : type(e_unknownJoint), userData(nullptr), bodyA(nullptr), bodyB(nullptr), collideConnected(false) {}
@@ -131,6 +138,10 @@ protected:
     bool m_collideConnected;
 
     void* m_userData;
+
+    /// The gear joints that couple this joint, newest first, so that destroying it finds them
+    /// without a search of the world's joints.
+    pvGearLink* m_gearLinks;
 };
 
 #endif
