@@ -9,8 +9,11 @@
 // written only when their value differs from what the reader assumes when they are missing.
 //
 // Reading treats the document as untrusted input: an object that cannot be built as
-// written (wrong value types, bad indices, invalid or non-finite geometry) is skipped with
-// a one-line diagnostic on standard output; a document that is no scene at all gives null.
+// written (wrong value types, bad indices, invalid or non-finite geometry, values the engine
+// refuses: a negative friction, restitution, density or mass, limits with the lower above the
+// upper, a joint from a body to itself, a gear ratio beyond pv_maxGearRatio in magnitude, a
+// negative rope length) is skipped with a one-line diagnostic on standard output; a document
+// that is no scene at all gives null.
 #ifndef PV_JSON_H
 #define PV_JSON_H
 

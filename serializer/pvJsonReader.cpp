@@ -220,6 +220,8 @@ pvBody* pvJson::readBody(pvWorld* world, const Json::Value& value, const std::st
             massData.mass = r.Float("massData-mass", 0.0f);
             massData.center = r.Vector("massData-center");
             massData.I = r.Float("massData-I", 0.0f);
+            // The engine would silently take a mass of 1 instead.
+            if (massData.mass < 0.0f) r.Fail("massData-mass", "is negative");
 
             // A body gets rotational inertia only when the inertia about the origin exceeds
             // what the centre's offset accounts for; otherwise its inertia about the centre of
@@ -422,6 +424,10 @@ pvFixture* pvJson::readFixture(pvBody* body, const Json::Value& value, const std
             fd.restitution = r.Float("restitution", 0.0f);
             fd.friction = r.Float("friction", 0.0f);
             fd.density = r.Float("density", 0.0f);
+            // The engine refuses negative material values (a negative friction would mix to NaN).
+            if (fd.restitution < 0.0f) r.Fail("restitution", "is negative");
+            if (fd.friction < 0.0f) r.Fail("friction", "is negative");
+            if (fd.density < 0.0f) r.Fail("density", "is negative");
             fd.isSensor = r.Bool("sensor", false);
             fd.filter.categoryBits = static_cast<uint16>(r.Int("filter-categoryBits", 0x0001, 0, 0xFFFF));
             fd.filter.maskBits = static_cast<uint16>(r.Int("filter-maskBits", 0xFFFF, 0, 0xFFFF));
@@ -442,7 +448,12 @@ pvFixture* pvJson::readFixture(pvBody* body, const Json::Value& value, const std
 
     fd.shape = shape.shape;
     pvFixture* fixture = body->CreateFixture(&fd);
-    if (fixture && !name.empty()) setFixtureName(fixture, name.c_str());
+    if (!fixture) {
+        // Finite geometry can still overflow the mass data (a large shape far from the origin).
+        pvjDiagnostic("Skipped " + label + ": the engine cannot simulate its shape");
+        return nullptr;
+    }
+    if (!name.empty()) setFixtureName(fixture, name.c_str());
     return fixture;
 }
 
@@ -502,6 +513,7 @@ pvJoint* pvJson::readJoint(pvWorld* world, const Json::Value& value, const std::
                 d.enableMotor = r.Bool("enableMotor", false);
                 d.motorSpeed = r.Float("motorSpeed", 0.0f);
                 d.maxMotorTorque = r.Float("maxMotorTorque", 0.0f);
+                if (d.lowerAngle > d.upperAngle) r.Fail("lowerLimit", "is above \"upperLimit\"");
                 j.def = &d;
             } else if (type == "prismatic") {
                 pvPrismaticJointDef& d = j.prismatic;
@@ -515,6 +527,7 @@ pvJoint* pvJson::readJoint(pvWorld* world, const Json::Value& value, const std::
                 d.enableMotor = r.Bool("enableMotor", false);
                 d.maxMotorForce = r.Float("maxMotorForce", 0.0f);
                 d.motorSpeed = r.Float("motorSpeed", 0.0f);
+                if (d.lowerTranslation > d.upperTranslation) r.Fail("lowerLimit", "is above \"upperLimit\"");
                 j.def = &d;
             } else if (type == "distance") {
                 pvDistanceJointDef& d = j.distance;
@@ -549,6 +562,9 @@ pvJoint* pvJson::readJoint(pvWorld* world, const Json::Value& value, const std::
                 const int32 index1 = r.Int("joint1", 0, INT32_MIN, INT32_MAX);
                 const int32 index2 = r.Int("joint2", 0, INT32_MIN, INT32_MAX);
                 d.ratio = r.Float("ratio", 0.0f);
+                if (!pvGearJoint::IsValidRatio(d.ratio)) {
+                    r.Fail("ratio", "is beyond " + std::to_string(static_cast<long>(pv_maxGearRatio)) + " in magnitude");
+                }
                 const int32 count = static_cast<int32>(m_readJoints.size());
                 pvJoint* joint1 = index1 >= 0 && index1 < count ? m_readJoints[index1] : nullptr;
                 pvJoint* joint2 = index2 >= 0 && index2 < count ? m_readJoints[index2] : nullptr;
@@ -589,6 +605,7 @@ pvJoint* pvJson::readJoint(pvWorld* world, const Json::Value& value, const std::
                 d.localAnchorA = r.Vector("anchorA");
                 d.localAnchorB = r.Vector("anchorB");
                 d.maxLength = r.Float("maxLength", 0.0f);
+                if (d.maxLength < 0.0f) r.Fail("maxLength", "is negative");
                 j.def = &d;
             } else if (!r.Failed()) {
                 error = type.empty() ? "it has no \"type\"" : "\"type\" \"" + type + "\" is not a joint type";
@@ -599,6 +616,8 @@ pvJoint* pvJson::readJoint(pvWorld* world, const Json::Value& value, const std::
             pvBody* bodyB = indexB >= 0 && indexB < bodyCount ? m_readBodies[indexB] : nullptr;
             if (!bodyA) r.Fail("bodyA", "does not name a body of this document");
             if (!bodyB) r.Fail("bodyB", "does not name a body of this document");
+            // A gear joint takes its bodies from the joints it couples; any other joint needs two.
+            if (bodyA && bodyA == bodyB && type != "gear") r.Fail("bodyB", "names the same body as \"bodyA\"");
             if (j.def) {
                 j.def->bodyA = bodyA;
                 j.def->bodyB = bodyB;
@@ -614,7 +633,10 @@ pvJoint* pvJson::readJoint(pvWorld* world, const Json::Value& value, const std::
     }
 
     pvJoint* joint = world->CreateJoint(j.def);
-    if (!joint) return nullptr;
+    if (!joint) {
+        pvjDiagnostic("Skipped " + label + ": the world refuses it");
+        return nullptr;
+    }
     if (joint->GetType() == e_mouseJoint) static_cast<pvMouseJoint*>(joint)->SetTarget(j.mouseTarget);
     if (!name.empty()) setJointName(joint, name.c_str());
     return joint;

@@ -45,6 +45,9 @@ typedef double float64;
 
 // [SECTION] Dynamics
 
+/// Largest magnitude of a gear joint's ratio; beyond it the ratio's square in the effective
+/// mass drowns the bodies' own masses and overflows for light bodies.
+#define pv_maxGearRatio 1.0e6f
 /// Contact capacity of the time-of-impact island (its body capacity is twice this).
 #define pv_maxTOIContacts 32
 /// Relative normal speed (m/s) below which restitution is ignored.

@@ -119,7 +119,7 @@ void pvBody::SetType(pvBodyType type) {
 
 pvFixture* pvBody::CreateFixture(const pvFixtureDef* def) {
     if (m_world->IsLocked()) return nullptr;
-    if (def->shape == nullptr) return nullptr;
+    if (!pvFixture::IsValidDefinition(def)) return nullptr;
 
     pvBlockAllocator* allocator = &m_world->m_blockAllocator;
 

@@ -63,7 +63,10 @@ struct pvBodyDef {
 class pvBody {
 public:
     /// Adds a fixture with a copy of def->shape; returns null (and does nothing) while the world is
-    /// locked or when def->shape is null. Resets the mass data when the density is positive.
+    /// locked, when def->shape is null, when the shape cannot be simulated (non-finite geometry or
+    /// mass data, a zero-length edge or chain segment, a negative circle radius, a polygon without
+    /// vertices) or when a material value is negative or not finite. Resets the mass data when
+    /// the density is positive.
     pvFixture* CreateFixture(const pvFixtureDef* def);
 
     /// Adds a fixture with the given shape and density and every other field at its default.

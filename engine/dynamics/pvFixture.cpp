@@ -9,6 +9,77 @@
 #include "dynamics/contacts/pvContact.h"
 #include "dynamics/pvWorld.h"
 
+namespace {
+
+bool HasLength(const pvVec2& a, const pvVec2& b) {
+    pvVec2 e = b - a;
+    return pvDot(e, e) > 0.0f;
+}
+
+// Geometry the collision routines can work with: finite numbers and, for segments, a direction
+// (a zero-length edge or chain segment lets a body fall straight through it).
+bool IsUsableShape(const pvShape* shape) {
+    if (!pvIsValid(shape->m_radius) || shape->m_radius < 0.0f) return false;
+    switch (shape->GetType()) {
+        case pvShape::e_circle:
+            return static_cast<const pvCircleShape*>(shape)->m_p.IsValid();
+
+        case pvShape::e_edge: {
+            const pvEdgeShape* edge = static_cast<const pvEdgeShape*>(shape);
+            return edge->m_vertex1.IsValid() && edge->m_vertex2.IsValid() &&
+                   HasLength(edge->m_vertex1, edge->m_vertex2) &&
+                   (!edge->m_hasVertex0 || edge->m_vertex0.IsValid()) &&
+                   (!edge->m_hasVertex3 || edge->m_vertex3.IsValid());
+        }
+
+        case pvShape::e_polygon: {
+            const pvPolygonShape* polygon = static_cast<const pvPolygonShape*>(shape);
+            if (polygon->m_count < 1 || polygon->m_count > pv_maxPolygonVertices) return false;
+            for (int32 i = 0; i < polygon->m_count; ++i) {
+                if (!polygon->m_vertices[i].IsValid() || !polygon->m_normals[i].IsValid()) return false;
+            }
+            // Coordinates near 1e18 are finite, but their centroid sums are not.
+            return polygon->m_centroid.IsValid();
+        }
+
+        case pvShape::e_chain: {
+            const pvChainShape* chain = static_cast<const pvChainShape*>(shape);
+            if (chain->m_count < 0 || (chain->m_count > 0 && chain->m_vertices == nullptr)) return false;
+            for (int32 i = 0; i < chain->m_count; ++i) {
+                if (!chain->m_vertices[i].IsValid()) return false;
+                if (i > 0 && !HasLength(chain->m_vertices[i - 1], chain->m_vertices[i])) return false;
+            }
+            return (!chain->m_hasPrevVertex || chain->m_prevVertex.IsValid()) &&
+                   (!chain->m_hasNextVertex || chain->m_nextVertex.IsValid());
+        }
+
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool pvFixture::IsValidDefinition(const pvFixtureDef* def) {
+    if (def->shape == nullptr || !IsUsableShape(def->shape)) return false;
+    if (!IsMaterialValue(def->friction) || !IsMaterialValue(def->restitution) || !IsMaterialValue(def->density)) {
+        return false;
+    }
+    // A shape far from the origin or huge can overflow its inertia even with finite geometry.
+    if (def->density > 0.0f) {
+        pvMassData massData;
+        def->shape->ComputeMass(&massData, def->density);
+        if (!pvIsValid(massData.mass) || !massData.center.IsValid() || !pvIsValid(massData.I)) return false;
+    }
+    return true;
+}
+
+const pvAABB& pvFixture::GetAABB(int32 childIndex) const {
+    static const pvAABB empty = {pvVec2(0.0f, 0.0f), pvVec2(0.0f, 0.0f)};
+    if (childIndex < 0 || childIndex >= m_proxyCount) return empty;
+    return m_proxies[childIndex].aabb;
+}
+
 pvFixture::pvFixture() {
     m_density = 0.0f;
     m_next = nullptr;

@@ -20,7 +20,8 @@ struct pvFilter {
     int16 groupIndex;     ///< a shared positive group always collides, a shared negative one never
 };
 
-/// Creation record of a fixture; the shape is copied when the fixture is created.
+/// Creation record of a fixture; the shape is copied when the fixture is created. The three
+/// material values must be finite and not negative: pvBody::CreateFixture refuses others.
 struct pvFixtureDef {
     pvFixtureDef()
         : shape(nullptr),
@@ -32,9 +33,9 @@ struct pvFixtureDef {
 
     const pvShape* shape;
     void* userData;
-    float32 friction;     ///< usually in [0, 1]
-    float32 restitution;  ///< usually in [0, 1]
-    float32 density;      ///< kg/m^2
+    float32 friction;     ///< usually in [0, 1]; finite, >= 0
+    float32 restitution;  ///< usually in [0, 1]; finite, >= 0
+    float32 density;      ///< kg/m^2; finite, >= 0
     bool isSensor;        ///< detects overlap but gives no contact response
     pvFilter filter;
 };
@@ -92,23 +93,30 @@ public:
     /// The shape's mass data at this fixture's density.
     void GetMassData(pvMassData* massData) const { m_shape->ComputeMass(massData, m_density); }
 
-    /// Sets the density (kg/m^2); the body's mass changes only at its next ResetMassData.
-    void SetDensity(float32 density) { m_density = density; }
+    /// Sets the density (kg/m^2); the body's mass changes only at its next ResetMassData. A
+    /// negative or non-finite density is ignored.
+    void SetDensity(float32 density) {
+        if (IsMaterialValue(density)) m_density = density;
+    }
     float32 GetDensity() const { return m_density; }
 
-    /// Sets the friction; existing contacts keep the value they were created with.
-    void SetFriction(float32 friction) { m_friction = friction; }
+    /// Sets the friction; existing contacts keep the value they were created with. A negative or
+    /// non-finite friction is ignored.
+    void SetFriction(float32 friction) {
+        if (IsMaterialValue(friction)) m_friction = friction;
+    }
     float32 GetFriction() const { return m_friction; }
 
-    /// Sets the restitution; existing contacts keep the value they were created with.
-    void SetRestitution(float32 restitution) { m_restitution = restitution; }
+    /// Sets the restitution; existing contacts keep the value they were created with. A negative
+    /// or non-finite restitution is ignored.
+    void SetRestitution(float32 restitution) {
+        if (IsMaterialValue(restitution)) m_restitution = restitution;
+    }
     float32 GetRestitution() const { return m_restitution; }
 
-    /// The swept box last given to the broad-phase for one child.
-    const pvAABB& GetAABB(int32 childIndex) const {
-        pvAssert(0 <= childIndex && childIndex < m_proxyCount);
-        return m_proxies[childIndex].aabb;
-    }
+    /// The swept box last given to the broad-phase for one child; a child index outside
+    /// 0..(live proxies - 1) (an inactive body has none) gives an empty box at the origin.
+    const pvAABB& GetAABB(int32 childIndex) const;
 
     /// Writes source text that recreates this fixture on bodies[bodyIndex].
     void Dump(int32 bodyIndex);
@@ -121,6 +129,14 @@ protected:
     friend struct pvSnapshotState;
 
     pvFixture();
+
+    /// Whether a friction, restitution or density is usable: finite and not negative.
+    static bool IsMaterialValue(float32 value) { return value >= 0.0f && pvIsValid(value); }
+
+    /// Whether CreateFixture accepts the definition: a shape that can be simulated (finite
+    /// geometry, no zero-length edge or chain segment, a circle radius >= 0, a polygon of 1 to
+    /// pv_maxPolygonVertices vertices, finite mass data at the density) and valid material values.
+    static bool IsValidDefinition(const pvFixtureDef* def);
 
     /// Copies the definition and clones its shape into the allocator; makes no proxies.
     void Create(pvBlockAllocator* allocator, pvBody* body, const pvFixtureDef* def);

@@ -162,7 +162,7 @@ void pvWorld::DestroyBody(pvBody* b) {
     pvAssert(m_bodyCount > 0);
 
     // Joints. The head is taken afresh each time: destroying one joint may take others
-    // with it (a gear joint coupling it, or the second edge of a joint to itself).
+    // with it (the gear joints coupling it).
     while (b->m_jointList) {
         pvJoint* joint = b->m_jointList->joint;
 
@@ -238,7 +238,8 @@ pvJoint* pvWorld::CreateJoint(const pvJointDef* def) {
         if ((def->bodyA != nullptr && !ours(def->bodyA)) || (def->bodyB != nullptr && !ours(def->bodyB))) {
             return nullptr;
         }
-    } else if (!ours(def->bodyA) || !ours(def->bodyB)) {
+    } else if (!ours(def->bodyA) || !ours(def->bodyB) || def->bodyA == def->bodyB) {
+        // A joint from a body to itself constrains nothing the body can satisfy.
         return nullptr;
     }
 

@@ -53,8 +53,10 @@ public:
     void DestroyBody(pvBody* body);
 
     /// Creates a joint from a kind's definition and links it to both bodies; returns null while
-    /// locked, for an unknown kind, or when a body (for a gear joint: a coupled joint) is missing
-    /// or belongs to another world. Does not wake the bodies.
+    /// locked, for an unknown kind, when a body (for a gear joint: a coupled joint) is missing or
+    /// belongs to another world, for a joint from a body to itself (except a gear joint, whose
+    /// bodies come from the joints it couples), or for values its kind refuses (reversed limits,
+    /// a gear ratio beyond pv_maxGearRatio, a negative rope length). Does not wake the bodies.
     pvJoint* CreateJoint(const pvJointDef* def);
 
     /// Destroys a joint and wakes its bodies; does nothing while locked. A gear joint that couples

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "collision/shapes/pvChainShape.h"
 #include "collision/shapes/pvCircleShape.h"
 #include "collision/shapes/pvEdgeShape.h"
 #include "collision/shapes/pvPolygonShape.h"
+#include "dynamics/contacts/pvContact.h"
 #include "dynamics/pvBody.h"
 #include "dynamics/pvFixture.h"
 #include "dynamics/pvWorld.h"
@@ -457,6 +459,105 @@ TEST(Body, CreateFixtureWithoutAShapeIsRefused) {
     EXPECT_EQ(a->CreateFixture(nullptr, 1.0f), nullptr);
     EXPECT_EQ(a->GetFixtureList(), nullptr);
     EXPECT_EQ(world.GetProxyCount(), 0);
+}
+
+// Negative friction made the mixed friction the square root of a negative number (NaN after
+// one step); a zero-length edge let a box fall through; a polygon near 1e18 had a NaN centroid.
+TEST(Body, CreateFixtureRefusesShapesAndMaterialsItCannotSimulate) {
+    const float32 nan = std::numeric_limits<float32>::quiet_NaN();
+    const float32 inf = std::numeric_limits<float32>::infinity();
+    pvCircleShape circle;
+    circle.m_radius = 0.5f;
+    pvCircleShape negativeCircle;
+    negativeCircle.m_radius = -0.5f;
+    pvCircleShape hugeCircle;
+    hugeCircle.m_radius = 1e20f;
+    pvEdgeShape pointEdge;
+    pointEdge.Set(pvVec2(1.0f, 2.0f), pvVec2(1.0f, 2.0f));
+    pvEdgeShape nanEdge;
+    nanEdge.Set(pvVec2(0.0f, 0.0f), pvVec2(nan, 1.0f));
+    pvPolygonShape farPolygon;
+    const pvVec2 far[] = {pvVec2(1e18f, 1e18f), pvVec2(1.5e18f, 1e18f), pvVec2(1e18f, 1.5e18f)};
+    farPolygon.Set(far, 3);
+    pvPolygonShape unsetPolygon;
+    pvChainShape repeating;
+    const pvVec2 path[] = {pvVec2(0.0f, 0.0f), pvVec2(1.0f, 0.0f), pvVec2(1.0f, 0.0f), pvVec2(2.0f, 1.0f)};
+    repeating.CreateChain(path, 4);
+    struct Case {
+        const char* name;
+        const pvShape* shape;
+        float32 friction, restitution, density;
+    } cases[] = {
+        {"negative friction", &circle, -0.5f, 0.0f, 1.0f},
+        {"NaN friction", &circle, nan, 0.0f, 1.0f},
+        {"infinite friction", &circle, inf, 0.0f, 1.0f},
+        {"negative restitution", &circle, 0.2f, -0.1f, 1.0f},
+        {"negative density", &circle, 0.2f, 0.0f, -1.0f},
+        {"infinite density", &circle, 0.2f, 0.0f, inf},
+        {"negative circle radius", &negativeCircle, 0.2f, 0.0f, 1.0f},
+        {"circle whose mass overflows", &hugeCircle, 0.2f, 0.0f, 1.0f},
+        {"zero-length edge", &pointEdge, 0.2f, 0.0f, 0.0f},
+        {"edge with a NaN vertex", &nanEdge, 0.2f, 0.0f, 0.0f},
+        {"polygon whose centroid overflows", &farPolygon, 0.2f, 0.0f, 0.0f},
+        {"polygon without vertices", &unsetPolygon, 0.2f, 0.0f, 1.0f},
+        {"chain repeating a vertex", &repeating, 0.2f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pvWorld world(pvVec2(0.0f, -10.0f));
+        pvBody* body = MakeBody(&world, pv_dynamicBody);
+        pvFixtureDef fd;
+        fd.shape = c.shape;
+        fd.friction = c.friction;
+        fd.restitution = c.restitution;
+        fd.density = c.density;
+        EXPECT_EQ(body->CreateFixture(&fd), nullptr);
+        EXPECT_EQ(body->GetFixtureList(), nullptr);
+        EXPECT_EQ(world.GetProxyCount(), 0);
+        EXPECT_EQ(body->GetMass(), 1.0f);
+    }
+
+    // The limits themselves are accepted.
+    pvWorld world(pvVec2(0.0f, -10.0f));
+    pvFixtureDef zero;
+    zero.shape = &circle;
+    zero.friction = 0.0f;
+    zero.restitution = 0.0f;
+    zero.density = 0.0f;
+    EXPECT_NE(MakeBody(&world, pv_dynamicBody)->CreateFixture(&zero), nullptr);
+}
+
+TEST(Fixture, MaterialSettersIgnoreNegativeAndNonFiniteValues) {
+    pvWorld world(pvVec2(0.0f, -10.0f));
+    pvBody* ground = MakeBody(&world, pv_staticBody);
+    pvPolygonShape groundBox;
+    groundBox.SetAsBox(10.0f, 0.5f);
+    ground->CreateFixture(&groundBox, 0.0f);
+    pvBody* box = MakeBody(&world, pv_dynamicBody, pvVec2(0.0f, 0.95f));
+    pvPolygonShape boxShape;
+    boxShape.SetAsBox(0.5f, 0.5f);
+    pvFixture* f = box->CreateFixture(&boxShape, 1.0f);
+    ASSERT_NE(f, nullptr);
+
+    for (float32 bad : {-0.5f, std::numeric_limits<float32>::quiet_NaN(), -std::numeric_limits<float32>::infinity()}) {
+        SCOPED_TRACE(bad);
+        f->SetFriction(bad);
+        f->SetRestitution(bad);
+        f->SetDensity(bad);
+        EXPECT_EQ(f->GetFriction(), 0.2f);
+        EXPECT_EQ(f->GetRestitution(), 0.0f);
+        EXPECT_EQ(f->GetDensity(), 1.0f);
+    }
+    f->SetFriction(0.7f);
+    EXPECT_EQ(f->GetFriction(), 0.7f);
+
+    // The contact made after the refused changes mixes a real friction; the world stays finite.
+    box->SetLinearVelocity(pvVec2(3.0f, 0.0f));
+    for (int i = 0; i < 30; ++i) world.Step(1.0f / 60.0f, 8, 3);
+    ASSERT_NE(world.GetContactList(), nullptr);
+    EXPECT_FLOAT_EQ(world.GetContactList()->GetFriction(), std::sqrt(0.7f * 0.2f));
+    EXPECT_TRUE(box->GetPosition().IsValid());
+    EXPECT_LT(box->GetLinearVelocity().x, 3.0f);
 }
 
 TEST(Body, ActivationCreatesAndDestroysProxies) {

@@ -360,22 +360,25 @@ TEST(World, DestroyBodyAnnouncesItsJointsThenItsFixtures) {
     EXPECT_FALSE(BodyListed(&world, a));
 }
 
-// A joint from a body to itself has both edges in that body's list; walking the list by
-// a saved next edge touched the freed joint.
-TEST(World, DestroyBodyWithAJointToItself) {
+// A joint from a body to itself put both of its edges into that body's list and constrained
+// nothing the body could satisfy; it is refused, and the body's other joints are unaffected.
+TEST(World, AJointFromABodyToItselfIsRefused) {
     pvWorld world(pvVec2(0.0f, 0.0f));
     RecordingDestructionListener listener(&world);
     world.SetDestructionListener(&listener);
     pvBody* a = MakeBody(&world, pv_dynamicBody, pvVec2(0.0f, 0.0f));
     pvBody* b = MakeBody(&world, pv_dynamicBody, pvVec2(3.0f, 0.0f));
-    pvJoint* self = Hinge(&world, a, a);
+    EXPECT_EQ(Hinge(&world, a, a), nullptr);
+    pvDistanceJointDef distance;
+    distance.Initialize(b, b, pvVec2(3.0f, 0.0f), pvVec2(4.0f, 0.0f));
+    EXPECT_EQ(world.CreateJoint(&distance), nullptr);
     pvJoint* other = Hinge(&world, b, a);
-    ASSERT_EQ(EdgeJoints(a), (std::vector<pvJoint*>{other, self, self}));
+    ASSERT_EQ(EdgeJoints(a), (std::vector<pvJoint*>{other}));
+    EXPECT_EQ(world.GetJointCount(), 1);
 
     world.DestroyBody(a);
-    ASSERT_EQ(listener.events.size(), 2u);
+    ASSERT_EQ(listener.events.size(), 1u);
     EXPECT_EQ(listener.events[0].joint, other);
-    EXPECT_EQ(listener.events[1].joint, self);
     EXPECT_EQ(world.GetJointCount(), 0);
     EXPECT_EQ(b->GetJointList(), nullptr);
 }

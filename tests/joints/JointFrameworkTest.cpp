@@ -2,6 +2,7 @@
 // lifetime of gear joints relative to the joints they couple.
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "JointTestSupport.h"
@@ -70,6 +71,130 @@ TEST_F(FrameworkTest, GearRefusesCouplingsThatAreNotRevoluteOrPrismatic) {
         EXPECT_EQ(world->CreateJoint(&gd), nullptr);
         EXPECT_EQ(world->GetJointCount(), 2);
     }
+}
+
+// Reversed limits, absurd gear ratios and negative rope lengths were taken as given.
+TEST_F(FrameworkTest, CreateJointRefusesValuesItsKindCannotSolve) {
+    const float32 nan = std::numeric_limits<float32>::quiet_NaN();
+    pvBody* a = Box(pvVec2(0.0f, 2.0f), 0.5f, 0.5f);
+    pvBody* b = Box(pvVec2(3.0f, 2.0f), 0.5f, 0.5f);
+    pvRevoluteJointDef hingeA;
+    hingeA.Initialize(ground, a, a->GetPosition());
+    pvJoint* revolute = world->CreateJoint(&hingeA);
+    pvRevoluteJointDef hingeB;
+    hingeB.Initialize(ground, b, b->GetPosition());
+    pvJoint* revolute2 = world->CreateJoint(&hingeB);
+    ASSERT_EQ(world->GetJointCount(), 2);
+
+    pvRevoluteJointDef reversedAngles;
+    reversedAngles.Initialize(a, b, pvVec2(1.5f, 2.0f));
+    reversedAngles.lowerAngle = 0.5f;
+    reversedAngles.upperAngle = -0.5f;
+    pvRevoluteJointDef reversedDisabled = reversedAngles;
+    reversedDisabled.enableLimit = false;
+    pvRevoluteJointDef nanAngle;
+    nanAngle.Initialize(a, b, pvVec2(1.5f, 2.0f));
+    nanAngle.upperAngle = nan;
+    pvPrismaticJointDef reversedTranslations;
+    reversedTranslations.Initialize(a, b, pvVec2(1.5f, 2.0f), pvVec2(1.0f, 0.0f));
+    reversedTranslations.enableLimit = true;
+    reversedTranslations.lowerTranslation = 1.0f;
+    reversedTranslations.upperTranslation = 0.0f;
+    auto gearWith = [&](float32 ratio) {
+        pvGearJointDef gd;
+        gd.joint1 = revolute;
+        gd.joint2 = revolute2;
+        gd.ratio = ratio;
+        return gd;
+    };
+    pvGearJointDef hugeRatio = gearWith(1e30f), beyondLimit = gearWith(-1.5e6f), nanRatio = gearWith(nan);
+    pvGearJointDef infiniteRatio = gearWith(std::numeric_limits<float32>::infinity());
+    pvRopeJointDef negativeRope;
+    negativeRope.bodyA = a;
+    negativeRope.bodyB = b;
+    negativeRope.maxLength = -1.0f;
+    pvRopeJointDef nanRope = negativeRope;
+    nanRope.maxLength = nan;
+    struct Case {
+        const char* name;
+        const pvJointDef* def;
+    } cases[] = {
+        {"revolute with lower above upper", &reversedAngles},
+        {"revolute with reversed limits switched off", &reversedDisabled},
+        {"revolute with a NaN limit", &nanAngle},
+        {"prismatic with lower above upper", &reversedTranslations},
+        {"gear ratio 1e30", &hugeRatio},
+        {"gear ratio beyond the largest", &beyondLimit},
+        {"gear ratio NaN", &nanRatio},
+        {"gear ratio infinite", &infiniteRatio},
+        {"rope of negative length", &negativeRope},
+        {"rope of NaN length", &nanRope},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(world->CreateJoint(c.def), nullptr);
+        EXPECT_EQ(world->GetJointCount(), 2);
+    }
+
+    // The edges of the rules are accepted: equal limits, the largest ratio, ratio 0, length 0.
+    pvRevoluteJointDef equalAngles = reversedAngles;
+    equalAngles.lowerAngle = equalAngles.upperAngle = 0.25f;
+    pvGearJointDef largest = gearWith(-pv_maxGearRatio), zero = gearWith(0.0f);
+    pvRopeJointDef slack = negativeRope;
+    slack.maxLength = 0.0f;
+    for (const pvJointDef* def : {static_cast<const pvJointDef*>(&equalAngles), static_cast<const pvJointDef*>(&largest),
+                                  static_cast<const pvJointDef*>(&zero), static_cast<const pvJointDef*>(&slack)}) {
+        EXPECT_NE(world->CreateJoint(def), nullptr);
+    }
+    Run(5);
+}
+
+TEST_F(FrameworkTest, SettersIgnoreValuesTheirKindCannotSolve) {
+    pvBody* a = Box(pvVec2(0.0f, 2.0f), 0.5f, 0.5f);
+    pvBody* b = Box(pvVec2(3.0f, 2.0f), 0.5f, 0.5f);
+    pvRevoluteJointDef rd;
+    rd.Initialize(ground, a, a->GetPosition());
+    rd.lowerAngle = -0.25f;
+    rd.upperAngle = 0.5f;
+    auto* revolute = static_cast<pvRevoluteJoint*>(world->CreateJoint(&rd));
+    pvPrismaticJointDef pd;
+    pd.Initialize(ground, b, b->GetPosition(), pvVec2(1.0f, 0.0f));
+    pd.lowerTranslation = -1.0f;
+    pd.upperTranslation = 1.0f;
+    auto* prismatic = static_cast<pvPrismaticJoint*>(world->CreateJoint(&pd));
+    pvGearJointDef gd;
+    gd.joint1 = revolute;
+    gd.joint2 = prismatic;
+    gd.ratio = 2.0f;
+    auto* gear = static_cast<pvGearJoint*>(world->CreateJoint(&gd));
+    pvRopeJointDef ropeDef;
+    ropeDef.bodyA = a;
+    ropeDef.bodyB = b;
+    ropeDef.maxLength = 4.0f;
+    auto* rope = static_cast<pvRopeJoint*>(world->CreateJoint(&ropeDef));
+    ASSERT_TRUE(revolute && prismatic && gear && rope);
+
+    const float32 nan = std::numeric_limits<float32>::quiet_NaN();
+    revolute->SetLimits(1.0f, -1.0f);
+    revolute->SetLimits(nan, 1.0f);
+    prismatic->SetLimits(2.0f, 1.0f);
+    gear->SetRatio(1e30f);
+    gear->SetRatio(nan);
+    rope->SetMaxLength(-2.0f);
+    rope->SetMaxLength(nan);
+    EXPECT_EQ(revolute->GetLowerLimit(), -0.25f);
+    EXPECT_EQ(revolute->GetUpperLimit(), 0.5f);
+    EXPECT_EQ(prismatic->GetLowerLimit(), -1.0f);
+    EXPECT_EQ(prismatic->GetUpperLimit(), 1.0f);
+    EXPECT_EQ(gear->GetRatio(), 2.0f);
+    EXPECT_EQ(rope->GetMaxLength(), 4.0f);
+
+    revolute->SetLimits(-1.0f, 1.0f);
+    gear->SetRatio(-3.0f);
+    rope->SetMaxLength(0.0f);
+    EXPECT_EQ(revolute->GetUpperLimit(), 1.0f);
+    EXPECT_EQ(gear->GetRatio(), -3.0f);
+    EXPECT_EQ(rope->GetMaxLength(), 0.0f);
 }
 
 TEST_F(FrameworkTest, CreatedJointCarriesTheCommonFieldsAndIsListedNewestFirst) {

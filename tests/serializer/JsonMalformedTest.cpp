@@ -85,6 +85,8 @@ TEST(JsonMalformed, EachBadDocumentGivesItsDiagnostic) {
         {"body flag not a bool", doc("\"body\":[{\"bullet\":\"yes\"}]"), "Skipped body 0: \"bullet\" is not a bool\n", 0, 0, 0},
         {"fixture list not an array", doc("\"body\":[{\"fixture\":{\"circle\":{}}}]"),
          "Skipped body 0: \"fixture\" is not an array\n", 0, 0, 0},
+        {"negative mass", doc("\"body\":[{\"type\":2,\"massData-mass\":-2}]"),
+         "Skipped body 0: \"massData-mass\" is negative\n", 0, 0, 0},
         {"inertia below the offset's share reads as none", doc("\"body\":[{\"type\":2,\"massData-mass\":1,"
                                                               "\"massData-center\":{\"x\":2},\"massData-I\":1}]"),
          "", 1, 0, 0},
@@ -141,6 +143,17 @@ TEST(JsonMalformed, EachBadDocumentGivesItsDiagnostic) {
         {"chain ghost vertex of wrong type",
          doc("\"body\":[{\"fixture\":[{\"chain\":{\"vertices\":{\"x\":[0,1],\"y\":[0,0]},\"hasNextVertex\":true,\"nextVertex\":true}}]}]"),
          "Skipped fixture 0 of body 0: \"chain.nextVertex\" is not a vector\n", 1, 0, 0},
+        // The engine's refusals; the fixture after a refused one is still read.
+        {"negative friction", doc("\"body\":[{\"fixture\":[{\"friction\":-0.5,\"circle\":{}},{\"circle\":{}}]}]"),
+         "Skipped fixture 0 of body 0: \"friction\" is negative\n", 1, 1, 0},
+        {"negative restitution", doc("\"body\":[{\"fixture\":[{\"restitution\":\"BDCCCCCD\",\"circle\":{}}]}]"),
+         "Skipped fixture 0 of body 0: \"restitution\" is negative\n", 1, 0, 0},
+        {"negative density", doc("\"body\":[{\"type\":2,\"fixture\":[{\"density\":-1,\"circle\":{\"radius\":1}}]}]"),
+         "Skipped fixture 0 of body 0: \"density\" is negative\n", 1, 0, 0},
+        {"polygon whose inertia overflows",
+         doc("\"body\":[{\"type\":2,\"fixture\":[{\"density\":1,\"polygon\":{\"vertices\":"
+             "{\"x\":[1e10,2e10,1e10],\"y\":[1e10,1e10,2e10]}}}]}]"),
+         "Skipped fixture 0 of body 0: the engine cannot simulate its shape\n", 1, 0, 0},
         {"category bits out of range", doc("\"body\":[{\"fixture\":[{\"filter-categoryBits\":70000,\"circle\":{}}]}]"),
          "Skipped fixture 0 of body 0: \"filter-categoryBits\" is out of range (0 to 65535)\n", 1, 0, 0},
         {"negative mask bits", doc("\"body\":[{\"fixture\":[{\"filter-maskBits\":-1,\"circle\":{}}]}]"),
@@ -177,6 +190,31 @@ TEST(JsonMalformed, EachBadDocumentGivesItsDiagnostic) {
         {"joint value not finite", doc(std::string(kBodies) + ",\"joint\":[{\"type\":\"distance\",\"bodyA\":1,\"bodyB\":2,"
                                                               "\"length\":\"7F800000\"}]"),
          "Skipped joint 0: \"length\" is not a finite float\n", 3, 0, 0},
+        {"joint from a body to itself", doc(std::string(kBodies) + ",\"joint\":[{\"type\":\"weld\",\"bodyA\":2,\"bodyB\":2},"
+                                                                  "{\"type\":\"weld\",\"bodyA\":1,\"bodyB\":2}]"),
+         "Skipped joint 0: \"bodyB\" names the same body as \"bodyA\"\n", 3, 0, 1},
+        {"revolute limits reversed", doc(std::string(kBodies) + ",\"joint\":[{\"type\":\"revolute\",\"bodyA\":1,\"bodyB\":2,"
+                                                                "\"lowerLimit\":1,\"upperLimit\":-1}]"),
+         "Skipped joint 0: \"lowerLimit\" is above \"upperLimit\"\n", 3, 0, 0},
+        {"prismatic limits reversed even when off",
+         doc(std::string(kBodies) + ",\"joint\":[{\"type\":\"prismatic\",\"bodyA\":1,\"bodyB\":2,\"enableLimit\":false,"
+                                    "\"lowerLimit\":0.5}]"),
+         "Skipped joint 0: \"lowerLimit\" is above \"upperLimit\"\n", 3, 0, 0},
+        {"negative rope length", doc(std::string(kBodies) + ",\"joint\":[{\"type\":\"rope\",\"bodyA\":1,\"bodyB\":2,"
+                                                            "\"maxLength\":-3}]"),
+         "Skipped joint 0: \"maxLength\" is negative\n", 3, 0, 0},
+        {"absurd gear ratio", doc(std::string(kBodies) + ",\"joint\":[{\"type\":\"revolute\",\"bodyA\":0,\"bodyB\":1},"
+                                                         "{\"type\":\"revolute\",\"bodyA\":0,\"bodyB\":2},"
+                                                         "{\"type\":\"gear\",\"bodyA\":1,\"bodyB\":2,\"joint1\":0,\"joint2\":1,"
+                                                         "\"ratio\":1e30}]"),
+         "Skipped joint 2: \"ratio\" is beyond 1000000 in magnitude\n", 3, 0, 2},
+        {"the edges of the refusals load", doc("\"body\":[{},{\"type\":2,\"massData-mass\":0,\"fixture\":[{\"friction\":0,"
+                                               "\"restitution\":0,\"density\":0,\"circle\":{}}]},{\"type\":2}],"
+                                               "\"joint\":[{\"type\":\"revolute\",\"bodyA\":0,\"bodyB\":1,\"lowerLimit\":1,\"upperLimit\":1},"
+                                               "{\"type\":\"prismatic\",\"bodyA\":0,\"bodyB\":2},"
+                                               "{\"type\":\"rope\",\"bodyA\":1,\"bodyB\":2,\"maxLength\":0},"
+                                               "{\"type\":\"gear\",\"bodyA\":1,\"bodyB\":2,\"joint1\":0,\"joint2\":1}]"),
+         "", 3, 1, 4},
         {"gear index out of range", doc(std::string(kBodies) + ",\"joint\":[{\"type\":\"revolute\",\"bodyA\":0,\"bodyB\":1},"
                                                                "{\"type\":\"gear\",\"bodyA\":1,\"bodyB\":1,\"joint1\":0,\"joint2\":5}]"),
          "Skipped joint 1: \"joint2\" does not name a revolute or prismatic joint of this document\n", 3, 0, 1},

@@ -563,9 +563,12 @@ TEST_F(JsonWriter, NonFiniteFloatsKeepHexTextInReadableMode) {
     spinning->SetAngularVelocity(std::numeric_limits<float>::infinity());
     pvBody* fine = addDynamic(pvVec2(1.0f, 0.0f));
     pvChainShape chain;
-    const pvVec2 points[] = {pvVec2(0.0f, 0.0f), pvVec2(std::numeric_limits<float>::quiet_NaN(), 1.0f)};
+    const pvVec2 points[] = {pvVec2(0.0f, 0.0f), pvVec2(1.0f, 1.0f)};
     chain.CreateChain(points, 2);
-    fine->CreateFixture(&chain, 0.0f);
+    // The engine refuses a non-finite shape; the fixture's own copy can still be spoilt afterwards.
+    pvFixture* fixture = fine->CreateFixture(&chain, 0.0f);
+    ASSERT_NE(fixture, nullptr);
+    static_cast<pvChainShape*>(fixture->GetShape())->m_vertices[1].x = std::numeric_limits<float>::quiet_NaN();
 
     const std::string text = readable.writeToString(world.get());
     Json::Value doc = parseJson(text);

@@ -6,7 +6,8 @@
 #include "dynamics/joints/pvJoint.h"
 
 /// Definition of a gear joint. The joint takes its own bodies from the coupled joints
-/// (body B of each); bodyA and bodyB of this record are what the world links.
+/// (body B of each); bodyA and bodyB of this record are what the world links. The world
+/// refuses a definition whose ratio is not finite or exceeds pv_maxGearRatio in magnitude.
 struct pvGearJointDef : public pvJointDef {
     pvGearJointDef() {
         type = e_gearJoint;
@@ -17,7 +18,7 @@ struct pvGearJointDef : public pvJointDef {
 
     pvJoint* joint1;  ///< first coupled joint: revolute or prismatic
     pvJoint* joint2;  ///< second coupled joint: revolute or prismatic
-    float32 ratio;    ///< gear ratio
+    float32 ratio;    ///< gear ratio; finite, |ratio| <= pv_maxGearRatio
 };
 
 /// Couples two joints. The world destroys a gear joint together with either joint it couples.
@@ -39,9 +40,15 @@ public:
     pvJoint* GetJoint2() { return m_joint2; }
     const pvJoint* GetJoint2() const { return m_joint2; }
 
-    /// Stores the ratio only: the constant of the relation is kept and nothing is woken.
-    void SetRatio(float32 ratio) { m_ratio = ratio; }
+    /// Stores the ratio only: the constant of the relation is kept and nothing is woken. A ratio
+    /// that IsValidRatio refuses is ignored.
+    void SetRatio(float32 ratio) {
+        if (IsValidRatio(ratio)) m_ratio = ratio;
+    }
     float32 GetRatio() const { return m_ratio; }
+
+    /// Whether a ratio is usable: finite and at most pv_maxGearRatio in magnitude.
+    static bool IsValidRatio(float32 ratio) { return pvIsValid(ratio) && pvAbs(ratio) <= pv_maxGearRatio; }
 
     void Dump() override;
 

@@ -38,15 +38,21 @@ pvJoint* pvJoint::Create(const pvJointDef* def, pvBlockAllocator* allocator) {
             return Build<pvDistanceJoint, pvDistanceJointDef>(def, allocator);
         case e_mouseJoint:
             return Build<pvMouseJoint, pvMouseJointDef>(def, allocator);
-        case e_prismaticJoint:
+        case e_prismaticJoint: {
+            const pvPrismaticJointDef* pd = static_cast<const pvPrismaticJointDef*>(def);
+            if (!(pd->lowerTranslation <= pd->upperTranslation)) return nullptr;
             return Build<pvPrismaticJoint, pvPrismaticJointDef>(def, allocator);
-        case e_revoluteJoint:
+        }
+        case e_revoluteJoint: {
+            const pvRevoluteJointDef* rd = static_cast<const pvRevoluteJointDef*>(def);
+            if (!(rd->lowerAngle <= rd->upperAngle)) return nullptr;
             return Build<pvRevoluteJoint, pvRevoluteJointDef>(def, allocator);
+        }
         case e_pulleyJoint:
             return Build<pvPulleyJoint, pvPulleyJointDef>(def, allocator);
         case e_gearJoint: {
             const pvGearJointDef* gd = static_cast<const pvGearJointDef*>(def);
-            if (!IsGearable(gd->joint1) || !IsGearable(gd->joint2)) {
+            if (!IsGearable(gd->joint1) || !IsGearable(gd->joint2) || !pvGearJoint::IsValidRatio(gd->ratio)) {
                 return nullptr;
             }
             return Build<pvGearJoint, pvGearJointDef>(def, allocator);
@@ -57,8 +63,11 @@ pvJoint* pvJoint::Create(const pvJointDef* def, pvBlockAllocator* allocator) {
             return Build<pvWeldJoint, pvWeldJointDef>(def, allocator);
         case e_frictionJoint:
             return Build<pvFrictionJoint, pvFrictionJointDef>(def, allocator);
-        case e_ropeJoint:
+        case e_ropeJoint: {
+            const pvRopeJointDef* rd = static_cast<const pvRopeJointDef*>(def);
+            if (!pvRopeJoint::IsValidMaxLength(rd->maxLength)) return nullptr;
             return Build<pvRopeJoint, pvRopeJointDef>(def, allocator);
+        }
         default:
             return nullptr;
     }

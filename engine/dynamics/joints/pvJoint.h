@@ -103,7 +103,8 @@ protected:
     friend class pvGearJoint;
     friend struct pvSnapshotState;
 
-    /// Builds the kind named by def->type from the allocator; null (nothing allocated) for an unknown kind.
+    /// Builds the kind named by def->type from the allocator; null (nothing allocated) for an
+    /// unknown kind or a definition that kind refuses (see each definition record).
     static pvJoint* Create(const pvJointDef* def, pvBlockAllocator* allocator);
     /// Runs the joint's destructor and returns its block with the size of its kind.
     static void Destroy(pvJoint* joint, pvBlockAllocator* allocator);

@@ -394,6 +394,7 @@ void pvPrismaticJoint::EnableLimit(bool flag) {
 }
 
 void pvPrismaticJoint::SetLimits(float32 lower, float32 upper) {
+    if (!(lower <= upper)) return;
     if (lower != m_lowerTranslation || upper != m_upperTranslation) {
         WakeBodies();
         m_lowerTranslation = lower;

@@ -5,7 +5,9 @@
 
 #include "dynamics/joints/pvJoint.h"
 
-/// Definition of a prismatic joint. Translations in m, force in N.
+/// Definition of a prismatic joint. Translations in m, force in N. The world refuses one whose
+/// lowerTranslation is above its upperTranslation (or either is NaN), whether the limit is
+/// enabled or not.
 struct pvPrismaticJointDef : public pvJointDef {
     pvPrismaticJointDef() {
         type = e_prismaticJoint;
@@ -29,7 +31,7 @@ struct pvPrismaticJointDef : public pvJointDef {
     pvVec2 localAxisA;       ///< sliding direction in A's frame; need not be unit length
     float32 referenceAngle;  ///< angle of B minus angle of A that the joint holds
     bool enableLimit;
-    float32 lowerTranslation;
+    float32 lowerTranslation;  ///< <= upperTranslation
     float32 upperTranslation;
     bool enableMotor;
     float32 maxMotorForce;   ///< largest motor force (N)
@@ -62,7 +64,8 @@ public:
     void EnableLimit(bool flag);
     float32 GetLowerLimit() const { return m_lowerTranslation; }
     float32 GetUpperLimit() const { return m_upperTranslation; }
-    /// Sets both limits (m); a change wakes both bodies and clears the limit impulse.
+    /// Sets both limits (m); a change wakes both bodies and clears the limit impulse, and lower
+    /// above upper (or a NaN) is ignored.
     void SetLimits(float32 lower, float32 upper);
 
     bool IsMotorEnabled() const { return m_enableMotor; }

@@ -320,6 +320,7 @@ void pvRevoluteJoint::EnableLimit(bool flag) {
 }
 
 void pvRevoluteJoint::SetLimits(float32 lower, float32 upper) {
+    if (!(lower <= upper)) return;
     if (lower != m_lowerAngle || upper != m_upperAngle) {
         WakeBodies();
         m_impulse.z = 0.0f;

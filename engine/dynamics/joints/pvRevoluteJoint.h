@@ -5,7 +5,8 @@
 
 #include "dynamics/joints/pvJoint.h"
 
-/// Definition of a revolute joint. Angles in radians, torque in N m.
+/// Definition of a revolute joint. Angles in radians, torque in N m. The world refuses one whose
+/// lowerAngle is above its upperAngle (or either is NaN), whether the limit is enabled or not.
 struct pvRevoluteJointDef : public pvJointDef {
     pvRevoluteJointDef() {
         type = e_revoluteJoint;
@@ -27,7 +28,7 @@ struct pvRevoluteJointDef : public pvJointDef {
     pvVec2 localAnchorB;     ///< hinge point in body B's frame
     float32 referenceAngle;  ///< angle of B minus angle of A at which the joint angle is 0
     bool enableLimit;
-    float32 lowerAngle;
+    float32 lowerAngle;  ///< <= upperAngle
     float32 upperAngle;
     bool enableMotor;
     float32 motorSpeed;      ///< target relative angular speed (rad/s)
@@ -58,7 +59,8 @@ public:
     void EnableLimit(bool flag);
     float32 GetLowerLimit() const { return m_lowerAngle; }
     float32 GetUpperLimit() const { return m_upperAngle; }
-    /// Sets both limits (rad); a change wakes both bodies and clears the limit impulse, the same values do nothing.
+    /// Sets both limits (rad); a change wakes both bodies and clears the limit impulse, the same values do
+    /// nothing, and lower above upper (or a NaN) is ignored.
     void SetLimits(float32 lower, float32 upper);
 
     bool IsMotorEnabled() const { return m_enableMotor; }

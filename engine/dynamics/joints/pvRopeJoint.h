@@ -5,7 +5,7 @@
 
 #include "dynamics/joints/pvJoint.h"
 
-/// Definition of a rope joint.
+/// Definition of a rope joint; the world refuses one whose maxLength is negative or not finite.
 struct pvRopeJointDef : public pvJointDef {
     pvRopeJointDef() {
         type = e_ropeJoint;
@@ -16,7 +16,7 @@ struct pvRopeJointDef : public pvJointDef {
 
     pvVec2 localAnchorA;
     pvVec2 localAnchorB;
-    float32 maxLength;  ///< largest anchor distance (m)
+    float32 maxLength;  ///< largest anchor distance (m); finite, >= 0
 };
 
 /// An inextensible rope between two anchors.
@@ -32,9 +32,14 @@ public:
     const pvVec2& GetLocalAnchorA() const { return m_localAnchorA; }
     const pvVec2& GetLocalAnchorB() const { return m_localAnchorB; }
 
-    /// Largest length (m); wakes nothing.
-    void SetMaxLength(float32 length) { m_maxLength = length; }
+    /// Largest length (m); wakes nothing. A negative or non-finite length is ignored.
+    void SetMaxLength(float32 length) {
+        if (IsValidMaxLength(length)) m_maxLength = length;
+    }
     float32 GetMaxLength() const { return m_maxLength; }
+
+    /// Whether a largest length is usable: finite and not negative.
+    static bool IsValidMaxLength(float32 length) { return length >= 0.0f && pvIsValid(length); }
 
     /// e_atUpperLimit when the rope was over-stretched at the start of the last step, else e_inactiveLimit.
     pvLimitState GetLimitState() const { return m_state; }
