@@ -79,9 +79,14 @@ struct pvSimplexVertex {
 struct pvSimplex {
     void ReadCache(const pvSimplexCache* cache, const pvDistanceProxy* proxyA, const pvTransform& transformA,
                    const pvDistanceProxy* proxyB, const pvTransform& transformB) {
-        pvAssert(cache->count <= 3);
-
-        m_count = cache->count;
+        // A cache that cannot belong to these proxies (a caller's error) is not read: the
+        // search starts afresh.
+        m_count = cache->count <= 3 ? cache->count : 0;
+        for (int32 i = 0; i < m_count; ++i) {
+            if (cache->indexA[i] >= proxyA->m_count || cache->indexB[i] >= proxyB->m_count) {
+                m_count = 0;
+            }
+        }
         pvSimplexVertex* vertices = &m_v1;
         for (int32 i = 0; i < m_count; ++i) {
             pvSimplexVertex* v = vertices + i;

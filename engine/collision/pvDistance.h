@@ -43,6 +43,7 @@ struct pvDistanceProxy {
 };
 
 /// The simplex of a previous call, handed to the next call for the same pair; count 0 means none.
+/// A cache with a count above 3 or a vertex index beyond its proxy is ignored (as count 0).
 struct pvSimplexCache {
     float32 metric;  ///< length or area of the simplex when it was stored
     uint16 count;

@@ -293,11 +293,15 @@ void pvFixture::Dump(int32 bodyIndex) {
         case pvShape::e_chain: {
             pvChainShape* s = static_cast<pvChainShape*>(m_shape);
             pvLog("    pvChainShape shape;\n");
-            pvLog("    pvVec2 vs[%d];\n", s->m_count);
-            for (int32 i = 0; i < s->m_count; ++i) {
-                pvLog("    vs[%d].Set(%.15lef, %.15lef);\n", i, s->m_vertices[i].x, s->m_vertices[i].y);
+            // A chain of fewer than two vertices has no segments: it is left empty, as an array
+            // of size 0 would not compile.
+            if (s->m_count >= 2) {
+                pvLog("    pvVec2 vs[%d];\n", s->m_count);
+                for (int32 i = 0; i < s->m_count; ++i) {
+                    pvLog("    vs[%d].Set(%.15lef, %.15lef);\n", i, s->m_vertices[i].x, s->m_vertices[i].y);
+                }
+                pvLog("    shape.CreateChain(vs, %d);\n", s->m_count);
             }
-            pvLog("    shape.CreateChain(vs, %d);\n", s->m_count);
             pvLog("    shape.m_prevVertex.Set(%.15lef, %.15lef);\n", s->m_prevVertex.x, s->m_prevVertex.y);
             pvLog("    shape.m_nextVertex.Set(%.15lef, %.15lef);\n", s->m_nextVertex.x, s->m_nextVertex.y);
             pvLog("    shape.m_hasPrevVertex = bool(%d);\n", s->m_hasPrevVertex);

@@ -243,6 +243,43 @@ TEST(Distance, CachedSimplexIsKeptOnlyWhileItsMetricStaysWithinAFactorOfTwo) {
     EXPECT_EQ(Solve(input, &degenerate).iterations, 2);
 }
 
+// A cache whose count or vertex indices do not fit the proxies was only asserted and read past
+// the vertex lists in release; it is ignored and the search starts afresh.
+TEST(Distance, ACacheThatDoesNotFitTheProxiesIsIgnored) {
+    pvPolygonShape a = Box(1.0f, 0.5f), b = Box(0.5f, 0.5f);
+    pvDistanceInput input = Input(a, At(0.0f, 0.0f), b, At(3.0f, 1.2f, 0.3f), false);
+    pvSimplexCache fresh;
+    fresh.count = 0;
+    const pvDistanceOutput expected = Solve(input, &fresh);
+    struct Case {
+        const char* name;
+        uint16 count;
+        uint8 indexA, indexB;
+    } cases[] = {
+        {"count above three", 200, 0, 0},
+        {"index beyond proxy A", 2, 4, 0},
+        {"index beyond proxy B", 3, 1, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pvSimplexCache cache;
+        cache.metric = 1.0f;
+        cache.count = c.count;
+        for (int i = 0; i < 3; ++i) {
+            cache.indexA[i] = static_cast<uint8>(i);
+            cache.indexB[i] = 0;
+        }
+        cache.indexA[c.count > 3 ? 0 : c.count - 1] = c.indexA;
+        cache.indexB[c.count > 3 ? 0 : c.count - 1] = c.indexB;
+        pvDistanceOutput out = Solve(input, &cache);
+        EXPECT_EQ(out.distance, expected.distance);
+        EXPECT_EQ(out.pointA, expected.pointA);
+        EXPECT_EQ(out.pointB, expected.pointB);
+        EXPECT_EQ(out.iterations, expected.iterations);
+        EXPECT_LE(cache.count, 3);
+    }
+}
+
 // GJK against every vertex-edge distance of random convex pairs (fixed seed).
 TEST(DistanceProperty, MatchesBruteForceOverRandomConvexPairs) {
     oracle::Random rng(20240601);

@@ -560,6 +560,28 @@ TEST(Fixture, MaterialSettersIgnoreNegativeAndNonFiniteValues) {
     EXPECT_LT(box->GetLinearVelocity().x, 3.0f);
 }
 
+// A child index out of range was only asserted and read past the proxy array in release.
+TEST(Fixture, BoxOfAChildOutOfRangeIsEmpty) {
+    pvWorld world(pvVec2(0.0f, 0.0f));
+    pvBody* body = MakeBody(&world, pv_dynamicBody, pvVec2(2.0f, 3.0f));
+    pvChainShape chain;
+    const pvVec2 path[] = {pvVec2(0.0f, 0.0f), pvVec2(1.0f, 0.0f), pvVec2(1.0f, 2.0f)};
+    chain.CreateChain(path, 3);
+    pvFixture* f = body->CreateFixture(&chain, 0.0f);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetAABB(1).lowerBound, pvVec2(3.0f, 3.0f));
+    EXPECT_EQ(f->GetAABB(1).upperBound, pvVec2(3.0f, 5.0f));
+
+    for (int32 index : {-1, 2, 1000000}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(f->GetAABB(index).lowerBound, pvVec2(0.0f, 0.0f));
+        EXPECT_EQ(f->GetAABB(index).upperBound, pvVec2(0.0f, 0.0f));
+    }
+    // An inactive body has no proxies, so no child has a box.
+    body->SetActive(false);
+    EXPECT_EQ(f->GetAABB(0).upperBound, pvVec2(0.0f, 0.0f));
+}
+
 TEST(Body, ActivationCreatesAndDestroysProxies) {
     pvWorld world(pvVec2(0.0f, 0.0f));
     pvBodyDef bd;

@@ -51,7 +51,7 @@ inline std::vector<std::string> RebuildWorld(const std::string& dump, const std:
                "}\n";
     }
     std::remove(program.c_str());
-    std::string compile = std::string(PV_DUMP_BUILD_CXX) + " -std=c++17 " + PV_DUMP_BUILD_FLAGS + " -I" +
+    std::string compile = std::string(PV_DUMP_BUILD_CXX) + " -std=c++17 -pedantic-errors " + PV_DUMP_BUILD_FLAGS + " -I" +
                           PV_DUMP_BUILD_ENGINE + " -I" + PV_DUMP_BUILD_SUPPORT + " " + source + " " +
                           PV_DUMP_BUILD_LIBRARY + " -o " + program;
     if (std::system(compile.c_str()) != 0) {

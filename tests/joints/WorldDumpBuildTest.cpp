@@ -36,6 +36,11 @@ protected:
         cd.filter.groupIndex = -1;
         ground->CreateFixture(&cd);
 
+        // A chain without vertices: the dump must still compile.
+        pvChainShape emptyChain;
+        emptyChain.SetNextVertex(pvVec2(3.0f, 4.0f));
+        ASSERT_NE(ground->CreateFixture(&emptyChain, 0.0f), nullptr);
+
         // A kinematic platform with a circle sensor.
         pvBodyDef kd;
         kd.type = pv_kinematicBody;

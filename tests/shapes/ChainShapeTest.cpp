@@ -104,6 +104,31 @@ TEST(Chain, OpenChainEndsHaveNeighboursOnlyWhenGhostsAreSet) {
     }
 }
 
+// An index out of range was only asserted and read past the vertex array in release.
+TEST(Chain, ChildEdgeOutOfRangeLeavesTheEdgeUnchanged) {
+    pvChainShape chain;
+    chain.CreateChain(kPath, 3);
+    pvChainShape empty;
+    struct Case {
+        const char* name;
+        const pvChainShape* chain;
+        int32 index;
+    } cases[] = {{"negative", &chain, -1}, {"the child count", &chain, 2}, {"far beyond", &chain, 1 << 30},
+                 {"any child of an empty chain", &empty, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pvEdgeShape edge;
+        edge.Set(pvVec2(5.0f, 6.0f), pvVec2(7.0f, 8.0f));
+        edge.m_radius = 0.25f;
+        c.chain->GetChildEdge(&edge, c.index);
+        EXPECT_EQ(edge.m_vertex1, pvVec2(5.0f, 6.0f));
+        EXPECT_EQ(edge.m_vertex2, pvVec2(7.0f, 8.0f));
+        EXPECT_EQ(edge.m_radius, 0.25f);
+        EXPECT_FALSE(edge.m_hasVertex0);
+        EXPECT_FALSE(edge.m_hasVertex3);
+    }
+}
+
 TEST(Chain, CreateChainClearsGhostFlagsButKeepsCoordinates) {
     pvChainShape chain;
     chain.SetPrevVertex(pvVec2(7, 7));

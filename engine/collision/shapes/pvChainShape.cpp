@@ -117,7 +117,9 @@ int32 pvChainShape::GetChildCount() const {
 }
 
 void pvChainShape::GetChildEdge(pvEdgeShape* edge, int32 index) const {
-    pvAssert(0 <= index && index < m_count - 1);
+    if (index < 0 || index >= m_count - 1) {
+        return;
+    }
     edge->m_type = pvShape::e_edge;
     edge->m_radius = m_radius;
 

@@ -38,7 +38,8 @@ public:
     /// Sets the ghost vertex after the last vertex.
     void SetNextVertex(const pvVec2& nextVertex);
 
-    /// Writes child index as an edge shape with its neighbour vertices.
+    /// Writes child index as an edge shape with its neighbour vertices; an index outside
+    /// 0..GetChildCount()-1 leaves the edge unchanged.
     void GetChildEdge(pvEdgeShape* edge, int32 index) const;
 
     pvShape* Clone(pvBlockAllocator* allocator) const override;
