@@ -55,6 +55,7 @@ pvBlockAllocator::pvBlockAllocator() {
 
     m_chunkSpace = pv_chunkArrayIncrement;
     m_chunkCount = 0;
+    m_blockCount = 0;
     m_chunks = static_cast<pvChunk*>(pvAlloc(m_chunkSpace * static_cast<int32>(sizeof(pvChunk))));
     std::memset(static_cast<void*>(m_chunks), 0, static_cast<size_t>(m_chunkSpace) * sizeof(pvChunk));
     for (int32 i = 0; i < pv_blockSizeCount; ++i) {
@@ -89,6 +90,7 @@ void* pvBlockAllocator::Allocate(int32 size) {
     if (size <= 0) {
         return nullptr;
     }
+    ++m_blockCount;
     if (size > pv_maxBlockSize) {
         return pvAlloc(size);
     }
@@ -141,6 +143,7 @@ void pvBlockAllocator::Free(void* p, int32 size) {
         return;
     }
     if (size > pv_maxBlockSize) {
+        if (p != nullptr) --m_blockCount;
         pvFree(p);
         return;
     }
@@ -148,6 +151,7 @@ void pvBlockAllocator::Free(void* p, int32 size) {
     if (p == nullptr) {
         return;
     }
+    --m_blockCount;
 
     int32 index = s_blockSizeLookup[size];
     pvAssert(0 <= index && index < pv_blockSizeCount);
@@ -181,6 +185,7 @@ void pvBlockAllocator::Clear() {
         pvFree(m_chunks[i].blocks);
     }
     m_chunkCount = 0;
+    m_blockCount = 0;
     std::memset(static_cast<void*>(m_chunks), 0, static_cast<size_t>(m_chunkSpace) * sizeof(pvChunk));
     for (int32 i = 0; i < pv_blockSizeCount; ++i) {
         m_freeLists[i] = nullptr;

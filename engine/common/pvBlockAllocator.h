@@ -40,6 +40,8 @@ public:
 
     /// Chunks currently in use.
     int32 GetChunkCount() const { return m_chunkCount; }
+    /// Blocks handed out and not yet freed, those above 640 bytes included; 0 after Clear.
+    int32 GetBlockCount() const { return m_blockCount; }
     /// Records the chunk array can hold before it grows by 128.
     int32 GetChunkSpace() const { return m_chunkSpace; }
 
@@ -50,6 +52,7 @@ private:
     pvChunk* m_chunks;
     int32 m_chunkCount;
     int32 m_chunkSpace;
+    int32 m_blockCount;
     pvBlock* m_freeLists[pv_blockSizeCount];
 };
 

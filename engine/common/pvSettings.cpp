@@ -6,12 +6,26 @@
 
 pvVersion pv_version = {2, 3, 0};
 
+namespace {
+
+int32 s_allocationCount = 0;
+
+}  // namespace
+
 void* pvAlloc(int32 size) {
-    return std::malloc(static_cast<size_t>(size));
+    void* mem = std::malloc(static_cast<size_t>(size));
+    if (mem != nullptr) ++s_allocationCount;
+    return mem;
 }
 
 void pvFree(void* mem) {
+    if (mem == nullptr) return;
+    --s_allocationCount;
     std::free(mem);
+}
+
+int32 pvGetAllocationCount() {
+    return s_allocationCount;
 }
 
 void pvLog(const char* string, ...) {

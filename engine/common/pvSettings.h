@@ -80,8 +80,11 @@ typedef double float64;
 
 /// Allocates size bytes from the system heap (the engine's only heap call).
 void* pvAlloc(int32 size);
-/// Returns memory obtained from pvAlloc to the system heap.
+/// Returns memory obtained from pvAlloc to the system heap; null does nothing.
 void pvFree(void* mem);
+/// Blocks obtained from pvAlloc and not yet returned through pvFree, over the whole program
+/// (like the engine, the count is not safe against other threads).
+int32 pvGetAllocationCount();
 /// Formats like printf and writes to standard output; adds no prefix or newline.
 void pvLog(const char* string, ...);
 

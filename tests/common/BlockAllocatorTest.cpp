@@ -196,40 +196,73 @@ TEST(BlockAllocatorDeathTest, FreeingAForeignOrNullPointerIsCaught) {
 }
 #endif
 
+// The live count shows in every build what the sanitizer build also enforces: a freed block
+// is no longer the caller's, and the next request of its class gets it back.
+TEST(BlockAllocator, FreedBlockIsNoLongerCountedAndIsReportedWhenTouched) {
+    pvBlockAllocator allocator;
+    auto* p = static_cast<int32*>(allocator.Allocate(32));
+    EXPECT_EQ(allocator.GetBlockCount(), 1);
+    p[2] = 1;
+    allocator.Free(p, 32);
+    EXPECT_EQ(allocator.GetBlockCount(), 0);
 #if PV_ASAN
-TEST(BlockAllocatorDeathTest, UseOfAFreedBlockIsReportedBySanitizer) {
     EXPECT_DEATH(
         {
-            pvBlockAllocator allocator;
-            auto* p = static_cast<int32*>(allocator.Allocate(32));
-            p[2] = 1;
-            allocator.Free(p, 32);
             volatile int32* stale = p;
             int32 value = stale[2];
             PV_NOT_USED(value);
         },
         "use-after-poison");
+#endif
+    EXPECT_EQ(allocator.Allocate(32), p);
+    EXPECT_EQ(allocator.GetBlockCount(), 1);
 }
 
-TEST(BlockAllocatorDeathTest, BlocksNotYetHandedOutAreReportedBySanitizer) {
+TEST(BlockAllocator, BlocksNotYetHandedOutAreNotCountedAndAreReportedWhenTouched) {
+    pvBlockAllocator allocator;
+    auto* p = static_cast<char*>(allocator.Allocate(64));
+    EXPECT_EQ(allocator.GetBlockCount(), 1);
+    EXPECT_EQ(allocator.GetChunkCount(), 1);
+#if PV_ASAN
     EXPECT_DEATH(
         {
-            pvBlockAllocator allocator;
-            auto* p = static_cast<char*>(allocator.Allocate(64));
             volatile char* next = p + 64;  // the second block of the fresh chunk
             char value = next[0];
             PV_NOT_USED(value);
         },
         "use-after-poison");
+#endif
+    // The second block of the chunk is the next one handed out.
+    EXPECT_EQ(allocator.Allocate(64), p + 64);
+    EXPECT_EQ(allocator.GetBlockCount(), 2);
+    EXPECT_EQ(allocator.GetChunkCount(), 1);
 }
 
-TEST(BlockAllocator, ReallocatedBlockIsFullyUsableUnderSanitizer) {
+TEST(BlockAllocator, ReallocatedBlockIsFullyUsableAndCounted) {
     pvBlockAllocator allocator;
     void* p = allocator.Allocate(640);
     allocator.Free(p, 640);
     void* q = allocator.Allocate(600);
     ASSERT_EQ(p, q);
-    std::memset(q, 0x5A, 640);  // the whole 640-byte block is open again
+    EXPECT_EQ(allocator.GetBlockCount(), 1);
+    std::memset(q, 0x5A, 640);  // the whole 640-byte block is open again (the sanitizer checks)
     allocator.Free(q, 600);
+    EXPECT_EQ(allocator.GetBlockCount(), 0);
 }
-#endif
+
+TEST(BlockAllocator, LiveCountCoversHeapBlocksAndClear) {
+    const int32 heapBefore = pvGetAllocationCount();
+    pvBlockAllocator allocator;
+    void* big = allocator.Allocate(641);
+    allocator.Allocate(16);
+    allocator.Allocate(100);
+    EXPECT_EQ(allocator.GetBlockCount(), 3);
+    // The chunk array, two chunks and the large block.
+    EXPECT_EQ(pvGetAllocationCount(), heapBefore + 4);
+    allocator.Free(big, 641);
+    EXPECT_EQ(allocator.GetBlockCount(), 2);
+    EXPECT_EQ(pvGetAllocationCount(), heapBefore + 3);
+    allocator.Clear();
+    EXPECT_EQ(allocator.GetBlockCount(), 0);
+    EXPECT_EQ(pvGetAllocationCount(), heapBefore + 1);
+}

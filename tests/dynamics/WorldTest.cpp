@@ -428,20 +428,28 @@ TEST(World, ForbiddingSleepWakesEveryBodyAndAllowingItWakesNobody) {
 }
 
 TEST(World, DeletingAWorldReleasesEverything) {
-    // Runs under the sanitizers: a leak or a double free here fails the build.
+    // Every build counts the engine's heap blocks; the sanitizer build also checks for leaks
+    // and double frees.
+    const int32 heapBefore = pvGetAllocationCount();
     auto* world = new pvWorld(pvVec2(0.0f, -10.0f));
     pvBody* ground = MakeBody(world, pv_staticBody, pvVec2(0.0f, 0.0f));
-    pvVec2 vs[3] = {pvVec2(-5, 0), pvVec2(0, 0), pvVec2(5, 0)};
-    pvChainShape chain;
-    chain.CreateChain(vs, 3);
-    ground->CreateFixture(&chain, 0.0f);
+    {
+        // The fixture keeps its own copy of the chain's vertices.
+        pvVec2 vs[3] = {pvVec2(-5, 0), pvVec2(0, 0), pvVec2(5, 0)};
+        pvChainShape chain;
+        chain.CreateChain(vs, 3);
+        ground->CreateFixture(&chain, 0.0f);
+    }
     for (int i = 0; i < 5; ++i) {
         pvBody* b = MakeBody(world, pv_dynamicBody, pvVec2(0.0f, 0.4f + 1.1f * i));
         AddBox(b, 0.5f, 0.5f);
         Hinge(world, ground, b);
     }
     world->Step(kTimeStep, 8, 3);
+    // Chunks, the chain's vertices, the tree's and the contact manager's arrays.
+    EXPECT_GT(pvGetAllocationCount(), heapBefore + 4);
     delete world;
+    EXPECT_EQ(pvGetAllocationCount(), heapBefore);
 }
 
 // [SECTION] Inside the step
