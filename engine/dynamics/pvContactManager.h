@@ -50,6 +50,12 @@ class pvContactManager {
     /// or it has no sensor and a bullet or a body that is not dynamic.
     static bool IsTOICandidate(const pvContact* c);
 
+    /// The continuous pass's time of impact of a contact, as a fraction of the step: the cached one,
+    /// or one computed now and cached (the bodies' sweeps are first brought to a common start).
+    /// False when the pass skips the contact: disabled, out of impact events, a sensor's, or
+    /// neither body able to move or to collide continuously. Defined with the continuous pass.
+    static bool ImpactTime(pvContact* c, float32* alpha);
+
     /// Appends a contact to the candidates, growing their buffer when it is full.
     void PushTOICandidate(pvContact* c);
 

@@ -45,6 +45,7 @@ pvIsland::pvIsland(int32 bodyCapacity, int32 contactCapacity, int32 jointCapacit
 
     m_allocator = allocator;
     m_listener = listener;
+    m_contactPasses = nullptr;
 
     m_bodies =
         static_cast<pvBody**>(m_allocator->Allocate(bodyCapacity * static_cast<int32>(sizeof(pvBody*))));
@@ -124,6 +125,7 @@ void pvIsland::Solve(pvProfile* profile, const pvTimeStep& step, const pvVec2& g
     contactSolverDef.velocities = m_velocities;
     contactSolverDef.bodyCount = m_bodyCount;
     contactSolverDef.allocator = m_allocator;
+    contactSolverDef.passes = m_contactPasses;
 
     pvContactSolver contactSolver(&contactSolverDef);
     contactSolver.InitializeVelocityConstraints();
@@ -272,6 +274,7 @@ void pvIsland::SolveTOI(const pvTimeStep& subStep, int32 toiIndexA, int32 toiInd
     contactSolverDef.contacts = m_contacts;
     contactSolverDef.count = m_contactCount;
     contactSolverDef.allocator = m_allocator;
+    contactSolverDef.passes = m_contactPasses;
     contactSolverDef.step = subStep;
     contactSolverDef.positions = m_positions;
     contactSolverDef.velocities = m_velocities;

@@ -14,6 +14,7 @@ class pvContactListener;
 class pvJoint;
 class pvStackAllocator;
 class pvContactSolver;
+class pvContactSolverPasses;
 
 /// Bodies, contacts and joints of one island and their solver state. All arrays come from the
 /// world's stack allocator and are released in reverse order by the destructor.
@@ -77,6 +78,8 @@ class pvIsland {
 
     pvStackAllocator* m_allocator;
     pvContactListener* m_listener;
+    /// Replaces the contact solver's passes when not null (see pvStepHooks.h); null by default.
+    pvContactSolverPasses* m_contactPasses;
 
     pvBody** m_bodies;
     pvContact** m_contacts;

@@ -52,6 +52,7 @@ pvWorld::pvWorld(const pvVec2& gravity) {
     m_profile = pvProfile();
 
     m_toiFilterChanges = 0;
+    m_hooks = nullptr;
 }
 
 pvWorld::~pvWorld() {

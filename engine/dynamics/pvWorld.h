@@ -20,6 +20,7 @@ class pvBody;
 class pvDraw;
 class pvFixture;
 class pvJoint;
+struct pvStepHooks;
 
 /// Owns and simulates bodies, fixtures, joints and contacts. Between steps everything may be
 /// changed; while a step runs (IsLocked) structural changes are refused: creators return null
@@ -153,6 +154,7 @@ private:
     friend class pvContact;
     friend class pvJoint;
     friend struct pvSnapshotState;
+    friend void pvSetStepHooks(pvWorld* world, const pvStepHooks* hooks);
 
     /// World flags (m_flags).
     enum {
@@ -208,6 +210,9 @@ private:
     /// Counts changes of bullet and sensor flags; a change during the continuous pass makes
     /// the candidates stale, and that pass goes on over the whole contact list.
     uint32 m_toiFilterChanges;
+
+    /// Replacements of the step's fast paths installed by a test (pvStepHooks.h); null by default.
+    const pvStepHooks* m_hooks;
 };
 
 #endif

@@ -14,8 +14,13 @@
 #include "dynamics/pvBody.h"
 #include "dynamics/pvFixture.h"
 #include "dynamics/pvIsland.h"
+#include "dynamics/pvStepHooks.h"
 
 // [SECTION] Step
+
+void pvSetStepHooks(pvWorld* world, const pvStepHooks* hooks) {
+    world->m_hooks = hooks;
+}
 
 void pvWorld::Step(float32 dt, int32 velocityIterations, int32 positionIterations) {
     // A step called from a listener inside a step would solve bodies that are being solved
@@ -99,6 +104,7 @@ void pvWorld::Solve(const pvTimeStep& step) {
     // One island sized for the whole world, reused for every seed.
     pvIsland island(m_bodyCount, m_contactManager.m_contactCount, m_jointCount, &m_stackAllocator,
                     m_contactManager.m_contactListener);
+    island.m_contactPasses = m_hooks != nullptr ? m_hooks->contactSolver : nullptr;
 
     // Contacts carry no island flag between passes: each pass clears the flags it sets.
     for (pvBody* b = m_bodyList; b; b = b->m_next) {
@@ -257,9 +263,97 @@ void pvWorld::Solve(const pvTimeStep& step) {
 
 // [SECTION] Continuous collision
 
+bool pvContactManager::ImpactTime(pvContact* c, float32* alphaOut) {
+    if (c->IsEnabled() == false) {
+        return false;
+    }
+
+    // Bound the events per contact so that a pair cannot take the whole step.
+    if (c->m_toiCount > pv_maxSubSteps) {
+        return false;
+    }
+
+    pvFixture* fA = c->GetFixtureA();
+    pvFixture* fB = c->GetFixtureB();
+
+    // Before the cache: a listener may have made a fixture a sensor since the impact
+    // time was cached, and a sensor's contact has no points to solve.
+    if (fA->IsSensor() || fB->IsSensor()) {
+        return false;
+    }
+
+    float32 alpha = 1.0f;
+    if (c->m_flags & pvContact::toiFlag) {
+        alpha = c->m_toi;
+    } else {
+        pvBody* bA = fA->GetBody();
+        pvBody* bB = fB->GetBody();
+
+        pvBodyType typeA = bA->GetType();
+        pvBodyType typeB = bB->GetType();
+        pvAssert(typeA == pv_dynamicBody || typeB == pv_dynamicBody);
+
+        bool activeA = bA->IsAwake() && typeA != pv_staticBody;
+        bool activeB = bB->IsAwake() && typeB != pv_staticBody;
+
+        if (activeA == false && activeB == false) {
+            return false;
+        }
+
+        // Two ordinary dynamic bodies are left to the discrete solver.
+        bool collideA = bA->IsBullet() || typeA != pv_dynamicBody;
+        bool collideB = bB->IsBullet() || typeB != pv_dynamicBody;
+
+        if (collideA == false && collideB == false) {
+            return false;
+        }
+
+        // Both sweeps must start at the same time.
+        float32 alpha0 = bA->m_sweep.alpha0;
+
+        if (bA->m_sweep.alpha0 < bB->m_sweep.alpha0) {
+            alpha0 = bB->m_sweep.alpha0;
+            bA->m_sweep.Advance(alpha0);
+        } else if (bB->m_sweep.alpha0 < bA->m_sweep.alpha0) {
+            alpha0 = bA->m_sweep.alpha0;
+            bB->m_sweep.Advance(alpha0);
+        }
+
+        pvAssert(alpha0 < 1.0f);
+
+        int32 indexA = c->GetChildIndexA();
+        int32 indexB = c->GetChildIndexB();
+
+        pvTOIInput input;
+        input.proxyA.Set(fA->GetShape(), indexA);
+        input.proxyB.Set(fB->GetShape(), indexB);
+        input.sweepA = bA->m_sweep;
+        input.sweepB = bB->m_sweep;
+        input.tMax = 1.0f;
+
+        pvTOIOutput output;
+        pvTimeOfImpact(&output, input);
+
+        // The impact time is a fraction of the rest of the sweep; make it one of the step.
+        float32 beta = output.t;
+        if (output.state == pvTOIOutput::e_touching) {
+            alpha = pvMin(alpha0 + (1.0f - alpha0) * beta, 1.0f);
+        } else {
+            alpha = 1.0f;
+        }
+
+        c->m_toi = alpha;
+        c->m_flags |= pvContact::toiFlag;
+    }
+
+    *alphaOut = alpha;
+    return true;
+}
+
 void pvWorld::SolveTOI(const pvTimeStep& step, uint32 filterChanges) {
     pvIsland island(2 * pv_maxTOIContacts, pv_maxTOIContacts, 0, &m_stackAllocator,
                     m_contactManager.m_contactListener);
+    island.m_contactPasses = m_hooks != nullptr ? m_hooks->contactSolver : nullptr;
 
     // A fresh step starts every sweep at the beginning of the step. The contacts' cached impacts
     // were forgotten by the collide pass, which also chose the candidate contacts: those that can
@@ -303,112 +397,39 @@ void pvWorld::SolveTOI(const pvTimeStep& step, uint32 filterChanges) {
             cm.m_toiCandidatesHead = knownHead;
         }
 
-        // Once a flag the candidates depend on has changed, the whole list is searched.
-        const bool wholeList = m_toiFilterChanges != filterChanges;
-        int32 candidate = m_contactManager.m_toiCandidateCount;
-        pvContact* next = m_contactManager.m_contactList;
+        if (m_hooks != nullptr && m_hooks->impactSearch != nullptr) {
+            minContact = m_hooks->impactSearch->FindEarliest(m_contactManager.m_contactList, &minAlpha);
+        } else {
+            // Once a flag the candidates depend on has changed, the whole list is searched.
+            const bool wholeList = m_toiFilterChanges != filterChanges;
+            int32 candidate = m_contactManager.m_toiCandidateCount;
+            pvContact* next = m_contactManager.m_contactList;
 
-        for (;;) {
-            pvContact* c;
-            if (wholeList) {
-                c = next;
-                if (c == nullptr) {
-                    break;
-                }
-                next = c->m_next;
-            } else {
-                if (candidate == 0) {
-                    break;
-                }
-                c = m_contactManager.m_toiCandidates[--candidate];
-            }
-
-            if (c->IsEnabled() == false) {
-                continue;
-            }
-
-            // Bound the events per contact so that a pair cannot take the whole step.
-            if (c->m_toiCount > pv_maxSubSteps) {
-                continue;
-            }
-
-            pvFixture* fA = c->GetFixtureA();
-            pvFixture* fB = c->GetFixtureB();
-
-            // Before the cache: a listener may have made a fixture a sensor since the impact
-            // time was cached, and a sensor's contact has no points to solve.
-            if (fA->IsSensor() || fB->IsSensor()) {
-                continue;
-            }
-
-            float32 alpha = 1.0f;
-            if (c->m_flags & pvContact::toiFlag) {
-                alpha = c->m_toi;
-            } else {
-                pvBody* bA = fA->GetBody();
-                pvBody* bB = fB->GetBody();
-
-                pvBodyType typeA = bA->GetType();
-                pvBodyType typeB = bB->GetType();
-                pvAssert(typeA == pv_dynamicBody || typeB == pv_dynamicBody);
-
-                bool activeA = bA->IsAwake() && typeA != pv_staticBody;
-                bool activeB = bB->IsAwake() && typeB != pv_staticBody;
-
-                if (activeA == false && activeB == false) {
-                    continue;
-                }
-
-                // Two ordinary dynamic bodies are left to the discrete solver.
-                bool collideA = bA->IsBullet() || typeA != pv_dynamicBody;
-                bool collideB = bB->IsBullet() || typeB != pv_dynamicBody;
-
-                if (collideA == false && collideB == false) {
-                    continue;
-                }
-
-                // Both sweeps must start at the same time.
-                float32 alpha0 = bA->m_sweep.alpha0;
-
-                if (bA->m_sweep.alpha0 < bB->m_sweep.alpha0) {
-                    alpha0 = bB->m_sweep.alpha0;
-                    bA->m_sweep.Advance(alpha0);
-                } else if (bB->m_sweep.alpha0 < bA->m_sweep.alpha0) {
-                    alpha0 = bA->m_sweep.alpha0;
-                    bB->m_sweep.Advance(alpha0);
-                }
-
-                pvAssert(alpha0 < 1.0f);
-
-                int32 indexA = c->GetChildIndexA();
-                int32 indexB = c->GetChildIndexB();
-
-                pvTOIInput input;
-                input.proxyA.Set(fA->GetShape(), indexA);
-                input.proxyB.Set(fB->GetShape(), indexB);
-                input.sweepA = bA->m_sweep;
-                input.sweepB = bB->m_sweep;
-                input.tMax = 1.0f;
-
-                pvTOIOutput output;
-                pvTimeOfImpact(&output, input);
-
-                // The impact time is a fraction of the rest of the sweep; make it one of the step.
-                float32 beta = output.t;
-                if (output.state == pvTOIOutput::e_touching) {
-                    alpha = pvMin(alpha0 + (1.0f - alpha0) * beta, 1.0f);
+            for (;;) {
+                pvContact* c;
+                if (wholeList) {
+                    c = next;
+                    if (c == nullptr) {
+                        break;
+                    }
+                    next = c->m_next;
                 } else {
-                    alpha = 1.0f;
+                    if (candidate == 0) {
+                        break;
+                    }
+                    c = m_contactManager.m_toiCandidates[--candidate];
                 }
 
-                c->m_toi = alpha;
-                c->m_flags |= pvContact::toiFlag;
-            }
+                float32 alpha;
+                if (pvContactManager::ImpactTime(c, &alpha) == false) {
+                    continue;
+                }
 
-            // The first contact wins ties, so the order of the contact list decides.
-            if (alpha < minAlpha) {
-                minContact = c;
-                minAlpha = alpha;
+                // The first contact wins ties, so the order of the contact list decides.
+                if (alpha < minAlpha) {
+                    minContact = c;
+                    minAlpha = alpha;
+                }
             }
         }
 

@@ -407,6 +407,7 @@ pvContactSolver::pvContactSolver(pvContactSolverDef* def) {
     m_positions = def->positions;
     m_velocities = def->velocities;
     m_contacts = def->contacts;
+    m_passes = def->passes;
     m_plain = false;
 
     // The constraints are laid out in solving order, so that every pass walks them in turn.
@@ -526,6 +527,10 @@ pvContactSolver::~pvContactSolver() {
 // [SECTION] Velocity constraints
 
 void pvContactSolver::InitializeVelocityConstraints() {
+    if (m_passes != nullptr) {
+        m_passes->InitializeVelocityConstraints(this);
+        return;
+    }
     for (int32 i = 0; i < m_count; ++i) {
         pvContactVelocityConstraint* vc = m_velocityConstraints + i;
         pvContactPositionConstraint* pc = m_positionConstraints + i;
@@ -636,6 +641,10 @@ void pvContactSolver::InitializeVelocityConstraints() {
 }
 
 void pvContactSolver::WarmStart() {
+    if (m_passes != nullptr) {
+        m_passes->WarmStart(this);
+        return;
+    }
     for (int32 i = 0; i < m_count; ++i) {
         pvContactVelocityConstraint* vc = m_velocityConstraints + i;
 
@@ -753,6 +762,10 @@ void SolveVelocityIteration(pvContactVelocityConstraint* constraints, const bool
 }  // namespace
 
 void pvContactSolver::SolveVelocityConstraints() {
+    if (m_passes != nullptr) {
+        m_passes->SolveVelocityConstraints(this);
+        return;
+    }
     if (m_plain) {
         SolveVelocityIteration<true>(m_velocityConstraints, m_independentOfNext, m_count, m_velocities);
     } else {
@@ -761,6 +774,10 @@ void pvContactSolver::SolveVelocityConstraints() {
 }
 
 void pvContactSolver::StoreImpulses() {
+    if (m_passes != nullptr) {
+        m_passes->StoreImpulses(this);
+        return;
+    }
     for (int32 i = 0; i < m_count; ++i) {
         pvContactVelocityConstraint* vc = m_velocityConstraints + i;
         pvManifold* manifold = m_contacts[vc->contactIndex]->GetManifold();
@@ -908,12 +925,18 @@ float32 pvContactSolver::SolvePositions(float32 baumgarte, bool impactBodiesOnly
 }
 
 bool pvContactSolver::SolvePositionConstraints() {
+    if (m_passes != nullptr) {
+        return m_passes->SolvePositionConstraints(this);
+    }
     float32 minSeparation = SolvePositions(pv_baumgarte, false, -1, -1);
     // Separations are never pushed beyond -slop, so allow a margin of three slops.
     return minSeparation >= -3.0f * pv_linearSlop;
 }
 
 bool pvContactSolver::SolveTOIPositionConstraints(int32 toiIndexA, int32 toiIndexB) {
+    if (m_passes != nullptr) {
+        return m_passes->SolveTOIPositionConstraints(this, toiIndexA, toiIndexB);
+    }
     float32 minSeparation = SolvePositions(pv_toiBaumgarte, true, toiIndexA, toiIndexB);
     // A tighter margin than the discrete pass: the impact bodies must end up clear of each other.
     return minSeparation >= -1.5f * pv_linearSlop;

@@ -10,7 +10,22 @@
 #include "dynamics/pvTimeStep.h"
 
 class pvContact;
+class pvContactSolver;
 class pvStackAllocator;
+
+/// The solver's passes done another way, on the solver's own records (which stay laid out in
+/// solving order; m_slotOfContact finds a contact's). Lets a test run islands with a plain
+/// implementation in island order and compare the results with the engine's (pvStepHooks.h).
+class pvContactSolverPasses {
+  public:
+    virtual ~pvContactSolverPasses() {}
+    virtual void InitializeVelocityConstraints(pvContactSolver* solver) = 0;
+    virtual void WarmStart(pvContactSolver* solver) = 0;
+    virtual void SolveVelocityConstraints(pvContactSolver* solver) = 0;
+    virtual void StoreImpulses(pvContactSolver* solver) = 0;
+    virtual bool SolvePositionConstraints(pvContactSolver* solver) = 0;
+    virtual bool SolveTOIPositionConstraints(pvContactSolver* solver, int32 toiIndexA, int32 toiIndexB) = 0;
+};
 
 /// Velocity state of one contact point.
 struct pvVelocityConstraintPoint {
@@ -66,6 +81,7 @@ struct pvContactSolverDef {
     pvVelocity* velocities;
     int32 bodyCount;  ///< entries of positions and velocities
     pvStackAllocator* allocator;
+    pvContactSolverPasses* passes = nullptr;  ///< replaces the solver's own passes when not null
 };
 
 /// The rotation of one island body for the angle whose bit pattern is angleBits. Sine and
@@ -76,7 +92,8 @@ struct pvCachedRotation {
     pvRot q;
 };
 
-/// Solves the contacts of one island on the island's position and velocity arrays.
+/// Solves the contacts of one island on the island's position and velocity arrays. With passes in
+/// its definition, the public passes below hand over to them.
 class pvContactSolver {
   public:
     /// Allocates the constraint arrays from the stack allocator (position first, velocity second).
@@ -126,6 +143,7 @@ class pvContactSolver {
     int32* m_slotOfContact;         ///< per island contact: its solving position
     bool* m_independentOfNext;      ///< per solving position: shares no changing body with the next
     pvContact** m_contacts;
+    pvContactSolverPasses* m_passes;  ///< null: the solver's own passes
     bool m_plain;  ///< every tangent speed and restitution target is +0, so the iterations skip them
     int m_count;
     int32 m_bodyCount;
