@@ -214,9 +214,11 @@ void SimulationLoop() {
 }
 
 void Keyboard(unsigned char key, int x, int y) {
+    PV_NOT_USED(x);
     PV_NOT_USED(y);
     int32 modifiers = glutGetModifiers();
-    bool toPanel = PanelCovers(x, width) || PanelIsBusy();
+    // Shortcuts work with the pointer over the panel too; only a field being typed into keeps them.
+    bool toPanel = PanelEditsText();
     panelKey[key] = toPanel;
     PanelKey(key, true, modifiers);
     if (toPanel) {
@@ -282,11 +284,12 @@ void KeyboardUp(unsigned char key, int x, int y) {
 }
 
 void KeyboardSpecial(int key, int x, int y) {
+    PV_NOT_USED(x);
+    PV_NOT_USED(y);
     PanelSpecialKey(key, true, glutGetModifiers());
-    if (PanelCovers(x, width) || PanelIsBusy()) {
+    if (PanelEditsText()) {
         return;
     }
-    PV_NOT_USED(y);
     if (ToolKey(key)) {
         return;
     }

@@ -287,6 +287,8 @@ bool PanelIsBusy() {
     return ImGui::IsAnyItemActive() || io.WantTextInput;
 }
 
+bool PanelEditsText() { return ImGui::GetIO().WantTextInput; }
+
 void PanelKey(unsigned char key, bool down, int32 modifiers) {
     int index = key;
     if ((modifiers & GLUT_ACTIVE_CTRL) != 0 && key >= 1 && key <= 26) {

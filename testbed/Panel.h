@@ -2,8 +2,9 @@
 // Dear ImGui over the OpenGL context of the main window. It holds the scene list, the
 // solver spinners and switches, the draw check boxes and the four buttons, each bound
 // to a shell variable. Below them, collapsed until opened, the "Profile" graphs of the
-// last frames' timings. Input reaches it through the Panel* feed functions; the shell
-// asks PanelWantsPointer and PanelWantsKeys before handling an event itself.
+// last frames' timings. Input reaches it through the Panel* feed functions; before handling an
+// event itself, the shell asks PanelCovers and PanelIsBusy about the pointer and PanelEditsText
+// about keys.
 #ifndef TESTBED_PANEL_H
 #define TESTBED_PANEL_H
 
@@ -46,8 +47,12 @@ void PanelSync();
 /// True when a pointer at window column x is over the panel.
 bool PanelCovers(int32 x, int32 windowWidth);
 /// True while one of the panel's controls is being used (a spinner being typed into,
-/// a button or list held): then every click and key belongs to the panel.
+/// a button or list held): then every click belongs to the panel.
 bool PanelIsBusy();
+/// True while a text field of the panel is being edited (a spinner's number typed into, until
+/// Enter, Esc or a click elsewhere): then keys belong to the field. Every other key is the
+/// shell's, wherever the pointer is.
+bool PanelEditsText();
 
 // Input feed, in freeglut's terms (window pixels, origin top-left; modifiers are
 // freeglut's active-modifier bits read in the same callback).

@@ -93,6 +93,13 @@ void ToPixel(const pvVec2& world, int* x, int* y) {
     *y = int(p.y);
 }
 
+/// The window pixels of a panel control (the panel not scrolled).
+Region PanelRegion(PanelItem item) {
+    PanelRect r = PanelItemRect(item);
+    int left = kWidth - kPanelWidth + r.x;
+    return {left, r.y, left + r.width, r.y + r.height};
+}
+
 /// Pixels around a world point (half-size in world units) at zoom 1.
 Region AroundWorld(const pvVec2& center, float32 halfSize) {
     int x0, y0, x1, y1;
@@ -418,20 +425,54 @@ TEST_F(TestbedWindow, ShiftDragLaunchesABombAwayFromTheRelease) {
     }
 }
 
-TEST_F(TestbedWindow, KeysOverThePanelDoNotReachTheScene) {
-    Image start = Shot();
-    std::vector<uint8_t> title0 = TitleSignature(start);
-    // Below the buttons the panel is empty; 'p' there belongs to the panel.
+// Shortcuts reach the shell with the pointer over the panel, also right after a click in the
+// list; only a field being typed into keeps the keys, and takes what is typed.
+TEST_F(TestbedWindow, KeysOverThePanelReachTheShellUnlessAFieldIsBeingEdited) {
+    std::vector<uint8_t> title0 = TitleSignature(Shot());
+    Key("bracketleft");  // the last scene, which prints no lines of its own
+    ASSERT_TRUE(WaitForTitle(title0, false));
+    ASSERT_FALSE(PausedShown(Shot()));
+
+    // Below the buttons the panel is empty; 'p' there pauses and resumes all the same.
     MoveTo(kWidth - kPanelWidth / 2, kHeight - 10);
     Key("p");
-    PointAtDrawingArea();
-    Key("bracketleft");  // the last scene, which prints no lines of its own
-    ASSERT_TRUE(WaitForTitle(title0, false)) << "the later key was handled";
-    EXPECT_FALSE(PausedShown(Shot())) << "the 'p' over the panel paused nothing";
+    EXPECT_TRUE(PollUntil([&] { return PausedShown(Shot()); }, 30.0)) << "'p' over the panel pauses";
+    Key("p");
+    EXPECT_TRUE(PollUntil([&] { return !PausedShown(Shot()); }, 30.0)) << "and resumes";
 
-    // The panel's own "Pause" button does pause.
-    ClickPanel(PanelItem::Pause);
-    EXPECT_TRUE(PollUntil([&] { return PausedShown(Shot()); }, 30.0));
+    // A click into the "Hertz" field starts editing it: 'p' is no number and pauses nothing,
+    // the digits go into the field, and Enter ends the editing with the typed value.
+    const Region hertz = PanelRegion(PanelItem::Hertz);
+    const std::vector<uint8_t> idle = Signature(Shot(), hertz);
+    ClickPanel(PanelItem::Hertz);
+    ASSERT_TRUE(PollUntil([&] { return Signature(Shot(), hertz) != idle; }, 30.0)) << "the field is being edited";
+    Key("p");
+    Key("3");
+    Key("0");
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FALSE(PausedShown(Shot())) << "screenshot " << i;
+    }
+    Key("Return");
+    std::vector<uint8_t> last = Signature(Shot(), hertz);
+    EXPECT_TRUE(PollUntil(
+        [&] {
+            std::vector<uint8_t> now = Signature(Shot(), hertz);
+            bool settled = now == last && now != idle;
+            last = now;
+            return settled;
+        },
+        30.0))
+        << "the field shows a new value";
+    Key("p");
+    EXPECT_TRUE(PollUntil([&] { return PausedShown(Shot()); }, 30.0)) << "after Enter 'p' is a shortcut again";
+
+    // The pointer stays on the list after picking a scene there; Esc still ends the program.
+    int x, y;
+    PanelListRowClickPoint(1, kWidth, &x, &y);
+    Click(x, y);
+    Key("Escape");
+    ASSERT_TRUE(m_program.WaitExit(30.0));
+    EXPECT_EQ(m_program.ExitStatus(), 0) << m_program.Output();
 }
 
 TEST_F(TestbedWindow, CyclingEverySceneWithEveryDrawSwitchOnNeverCrashes) {
