@@ -6,6 +6,7 @@
 // picture for scripts.
 #include <GL/freeglut.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -411,6 +412,20 @@ void Restart(int) {
 
 void Exit(int code) { std::exit(code); }
 
+// freeglut ends the program on an error, after this prints its message. On a machine without X
+// the first error is the display that cannot be opened, which gets a hint on what to do.
+void GlutError(const char* format, va_list arguments) {
+    char message[512];
+    std::vsnprintf(message, sizeof(message), format, arguments);
+    std::fprintf(stderr, "freeglut (testbed): %s\n", message);
+    if (std::strstr(message, "display") != nullptr) {
+        std::fputs("testbed: no X display; set DISPLAY, or run the testbed on a virtual display: "
+                   "xvfb-run -a build/testbed/testbed\n",
+                   stderr);
+    }
+    std::exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -456,6 +471,7 @@ int main(int argc, char** argv) {
     }
     glutArgs.push_back(nullptr);
     int glutArgc = int(glutArgs.size()) - 1;
+    glutInitErrorFunc(GlutError);
     glutInit(&glutArgc, glutArgs.data());
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
     glutInitWindowSize(width, height);

@@ -519,6 +519,21 @@ TEST_F(TestbedWindow, CyclingEverySceneWithEveryDrawSwitchOnNeverCrashes) {
     EXPECT_EQ(m_program.ExitStatus(), 0) << m_program.Output();
 }
 
+// Without a display the program ended with freeglut's message alone; it now says what to do.
+TEST(TestbedWithoutADisplay, EndsWithStatusOneAndAHintToUseAVirtualDisplay) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ChildProcess program;
+    ASSERT_TRUE(program.Spawn({TESTBED_PROGRAM},
+                              {"DISPLAY=", std::string("ASAN_OPTIONS=") +
+                                               (asan != nullptr ? std::string(asan) + ":" : std::string()) +
+                                               "detect_leaks=0"}));
+    ASSERT_TRUE(program.WaitExit(30.0));
+    EXPECT_EQ(program.ExitStatus(), 1);
+    const std::string out = program.Output();
+    EXPECT_NE(out.find("failed to open display"), std::string::npos) << out;
+    EXPECT_NE(out.find("xvfb-run -a build/testbed/testbed"), std::string::npos) << out;
+}
+
 TEST_F(TestbedWindow, EscapeEndsTheProgramWithStatusZero) {
     Key("Escape");
     ASSERT_TRUE(m_program.WaitExit(30.0));
