@@ -1,7 +1,10 @@
-# Fails when the README's example differs from the compiled example file.
+# Fails when the README does not show one of the example files verbatim.
+# Inputs: README, EXAMPLES (a list of files).
 file(READ ${README} readme)
-file(READ ${EXAMPLE} example)
-string(FIND "${readme}" "${example}" at)
-if(at EQUAL -1)
-  message(FATAL_ERROR "README.md does not contain the code of ${EXAMPLE} verbatim")
-endif()
+foreach(example IN LISTS EXAMPLES)
+  file(READ ${example} text)
+  string(FIND "${readme}" "${text}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "README.md does not contain the text of ${example} verbatim")
+  endif()
+endforeach()
