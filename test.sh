@@ -1,15 +1,31 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the normal and the sanitizer configurations and
-# runs the whole test suite in both. Exits non-zero if anything fails.
+# Installs what is missing, builds the normal and the sanitizer configurations, runs the
+# whole test suite in both, fuzzes the scene reader and the snapshot restore for a minute each
+# and checks the golden checksums in three more builds. The last line says what ran and how
+# it went; exits non-zero if anything fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/setup.sh"
 
 jobs=$(nproc)
 status=0
+# One entry per stage, "what: passed" or "what: FAILED", for the closing line.
+ran=()
+
+# stage WHAT COMMAND...: runs the command and records how it went under WHAT.
+stage() {
+  local what=$1
+  shift
+  if "$@"; then
+    ran+=("$what: passed")
+  else
+    ran+=("$what: FAILED")
+    status=1
+  fi
+}
 
 "$root/scripts/build.sh" build -DPIVEX_WARNINGS_AS_ERRORS=ON
-ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" || status=1
+stage "tests in build/" ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs"
 
 san="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 # The reports need the line tables only; tracking where every variable lives through the
@@ -22,18 +38,20 @@ lines_only="-fno-var-tracking-assignments"
   "-DCMAKE_CXX_FLAGS=$san $lines_only" "-DCMAKE_C_FLAGS=$san $lines_only" \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs" || status=1
+  stage "sanitizer tests in build-asan/" ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs"
 
 # Bounded fuzzing runs of the scene reader and of the snapshot restore (clang, libFuzzer, sanitizers).
-"$root/scripts/fuzz.sh" build-fuzz 60 || status=1
+stage "60 s each of fuzzing the scene reader and the snapshot restore in build-fuzz/" \
+  "$root/scripts/fuzz.sh" build-fuzz 60
 
 # The golden checksums must come out the same from a GCC -O0 build, a GCC -march=native
 # build and the clang build too (the two builds above have already checked them).
-"$root/scripts/determinism.sh" O0 native clang || status=1
+stage "golden checksums in the -O0, -march=native and clang builds" "$root/scripts/determinism.sh" O0 native clang
 
+summary=$(IFS=';'; echo "${ran[*]}" | sed 's/;/; /g')
 if [ $status -ne 0 ]; then
-  echo "test.sh: FAILED"
+  echo "test.sh: FAILED ($summary)"
 else
-  echo "test.sh: all tests passed in both builds; the golden checksums hold in every build"
+  echo "test.sh: everything passed ($summary)"
 fi
 exit $status

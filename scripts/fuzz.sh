@@ -4,7 +4,9 @@
 # starting from its seed corpus. Usage: fuzz.sh [build-dir, default build-fuzz] [seconds per
 # target, default 60].
 # Exits non-zero when the fuzzer finds a crash, a leak, undefined behaviour or a slow input;
-# the input is kept under <build-dir>/fuzz-artifacts/.
+# the input is kept under <build-dir>/fuzz-artifacts/. libFuzzer's own output (its progress
+# lines and any report) goes to <build-dir>/fuzz-<target>.log; one summary line per target is
+# printed, and on a failure the end of the log.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-build-fuzz}
@@ -29,11 +31,20 @@ fuzz() {
   rm -rf "$corpus" "$artifacts"
   mkdir -p "$corpus" "$artifacts"
   cp "$seeds"/* "$corpus"/
+  local log="$root/$dir/fuzz-$name.log"
+  local status=0
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$root/$dir/$program" \
     -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$artifacts" "$@" "$corpus"
-  echo "fuzz.sh: $name: no failure found in $seconds s"
+    -print_final_stats=1 -artifact_prefix="$artifacts" "$@" "$corpus" > "$log" 2>&1 || status=$?
+  local runs
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  if [ "$status" -ne 0 ]; then
+    tail -n 60 "$log"
+    echo "fuzz.sh: $name: FAILED after ${runs:-an unknown number of} inputs (status $status); input kept in $artifacts, full log in $log"
+    exit 1
+  fi
+  echo "fuzz.sh: $name: no failure found in ${runs:-?} inputs over $seconds s (libFuzzer's log: $log)"
 }
 
 # Standard output carries the reader's diagnostics for every input; it is closed (-close_fd_mask=1).
