@@ -114,20 +114,15 @@ class PlainContactSolver : public pvContactSolverPasses {
     void WarmStart(pvContactSolver* s) override {
         for (int32 i = 0; i < s->m_count; ++i) {
             const pvContactVelocityConstraint* vc = Velocity(s, i);
+            // A contact's two bodies are never the same, so they are updated in place.
             pvVelocity& a = s->m_velocities[vc->indexA];
             pvVelocity& b = s->m_velocities[vc->indexB];
-            pvVec2 vA = a.v, vB = b.v;
-            float32 wA = a.w, wB = b.w;
             const pvVec2 tangent = pvCross(vc->normal, 1.0f);
             for (int32 j = 0; j < vc->pointCount; ++j) {
                 const pvVelocityConstraintPoint* vcp = vc->points + j;
                 pvVec2 P = vcp->normalImpulse * vc->normal + vcp->tangentImpulse * tangent;
-                Apply(P, vcp->rA, vcp->rB, vc, &vA, &wA, &vB, &wB);
+                Apply(P, vcp->rA, vcp->rB, vc, &a.v, &a.w, &b.v, &b.w);
             }
-            a.v = vA;
-            a.w = wA;
-            b.v = vB;
-            b.w = wB;
         }
     }
 
@@ -136,8 +131,10 @@ class PlainContactSolver : public pvContactSolverPasses {
             pvContactVelocityConstraint* vc = Velocity(s, i);
             pvVelocity& a = s->m_velocities[vc->indexA];
             pvVelocity& b = s->m_velocities[vc->indexB];
-            pvVec2 vA = a.v, vB = b.v;
-            float32 wA = a.w, wB = b.w;
+            pvVec2& vA = a.v;
+            pvVec2& vB = b.v;
+            float32& wA = a.w;
+            float32& wB = b.w;
             const pvVec2 normal = vc->normal;
             const pvVec2 tangent = pvCross(normal, 1.0f);
 
@@ -166,11 +163,6 @@ class PlainContactSolver : public pvContactSolverPasses {
             } else {
                 SolveBlock(vc, &vA, &wA, &vB, &wB);
             }
-
-            a.v = vA;
-            a.w = wA;
-            b.v = vB;
-            b.w = wB;
         }
     }
 
