@@ -256,14 +256,7 @@ TEST(ChainDeathTest, TooFewVerticesAreCaught) {
             chain.CreateChain(kPath, 1);
         },
         "assertion failed");
-    EXPECT_DEATH(
-        {
-            pvChainShape chain;
-            chain.CreateChain(kPath, 3);
-            pvEdgeShape edge;
-            chain.GetChildEdge(&edge, 2);
-        },
-        "assertion failed");
+    // A child index out of range is no assertion but a refusal (ChildEdgeOutOfRangeLeavesTheEdgeUnchanged).
 }
 #else
 TEST(Chain, TooFewVerticesLeaveAnEmptyChain) {
