@@ -11,7 +11,8 @@ public:
     /// Radius pv_polygonRadius, all vertices (0, 0), no neighbours.
     pvEdgeShape();
 
-    /// Sets the segment and clears both neighbour flags (neighbour coordinates are kept).
+    /// Sets the segment and clears both neighbour flags (neighbour coordinates are kept). A segment
+    /// of zero length has no direction to collide with; pvBody::CreateFixture refuses it.
     void Set(const pvVec2& v1, const pvVec2& v2);
 
     pvShape* Clone(pvBlockAllocator* allocator) const override;

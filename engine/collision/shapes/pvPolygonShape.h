@@ -14,7 +14,9 @@ public:
     /// Builds the convex hull of the first 8 points. Fewer than 3 points give SetAsBox(1, 1);
     /// collinear or coincident points give zero-length edges with zero normals; a hull of
     /// (near) zero area takes the mean of its vertices as centroid; input whose rounding keeps
-    /// the hull walk from closing gives SetAsBox(1, 1).
+    /// the hull walk from closing gives SetAsBox(1, 1). Coordinates so large that the centroid
+    /// sums overflow (near 1e13 and beyond) leave a non-finite centroid, which
+    /// pvBody::CreateFixture refuses.
     void Set(const pvVec2* points, int32 count);
 
     /// The box with half-widths hx, hy centred at the origin.
