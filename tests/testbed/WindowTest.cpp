@@ -440,8 +440,10 @@ TEST_F(TestbedWindow, KeysOverThePanelReachTheShellUnlessAFieldIsBeingEdited) {
     Key("p");
     EXPECT_TRUE(PollUntil([&] { return !PausedShown(Shot()); }, 30.0)) << "and resumes";
 
-    // A click into the "Hertz" field starts editing it: 'p' is no number and pauses nothing,
-    // the digits go into the field, and Enter ends the editing with the typed value.
+    // A click into the "Hertz" field starts editing it (the field shows its text selected):
+    // 'p' is no number and pauses nothing, the digits go into the field, and Enter ends the
+    // editing with the typed value. Enter is taken at the next frame the panel gets, so 'p' is
+    // pressed until it pauses.
     const Region hertz = PanelRegion(PanelItem::Hertz);
     const std::vector<uint8_t> idle = Signature(Shot(), hertz);
     ClickPanel(PanelItem::Hertz);
@@ -453,18 +455,13 @@ TEST_F(TestbedWindow, KeysOverThePanelReachTheShellUnlessAFieldIsBeingEdited) {
         EXPECT_FALSE(PausedShown(Shot())) << "screenshot " << i;
     }
     Key("Return");
-    std::vector<uint8_t> last = Signature(Shot(), hertz);
-    EXPECT_TRUE(PollUntil(
-        [&] {
-            std::vector<uint8_t> now = Signature(Shot(), hertz);
-            bool settled = now == last && now != idle;
-            last = now;
-            return settled;
-        },
-        30.0))
-        << "the field shows a new value";
-    Key("p");
-    EXPECT_TRUE(PollUntil([&] { return PausedShown(Shot()); }, 30.0)) << "after Enter 'p' is a shortcut again";
+    bool paused = false;
+    for (int attempt = 0; attempt < 10 && !paused; ++attempt) {
+        Key("p");
+        paused = PollUntil([&] { return PausedShown(Shot()); }, 3.0);
+    }
+    EXPECT_TRUE(paused) << "after Enter 'p' is a shortcut again";
+    EXPECT_NE(Signature(Shot(), hertz), idle) << "the field shows the typed value";
 
     // The pointer stays on the list after picking a scene there; Esc still ends the program.
     int x, y;
