@@ -7,6 +7,7 @@
 namespace {
 
 TextSink* g_textSink = nullptr;
+DrawSink* g_drawSink = nullptr;
 
 constexpr int32 kCircleSegments = 16;
 
@@ -53,6 +54,8 @@ void Characters(const char* text) {
 
 void SetTextSink(TextSink* sink) { g_textSink = sink; }
 
+void SetDrawSink(DrawSink* sink) { g_drawSink = sink; }
+
 int32 FormatText(char* buffer, int32 capacity, const char* format, va_list args) {
     if (capacity <= 0) {
         return 0;
@@ -67,10 +70,18 @@ int32 FormatText(char* buffer, int32 capacity, const char* format, va_list args)
 }
 
 void DebugDraw::DrawPolygon(const pvVec2* vertices, int32 vertexCount, const pvColor& color) {
+    if (g_drawSink != nullptr) {
+        g_drawSink->Polygon(vertices, vertexCount, color, false);
+        return;
+    }
     LineLoop(vertices, vertexCount, color.r, color.g, color.b);
 }
 
 void DebugDraw::DrawSolidPolygon(const pvVec2* vertices, int32 vertexCount, const pvColor& color) {
+    if (g_drawSink != nullptr) {
+        g_drawSink->Polygon(vertices, vertexCount, color, true);
+        return;
+    }
     Fill(vertices, vertexCount, color);
     glColor4f(color.r, color.g, color.b, 1.0f);
     glBegin(GL_LINE_LOOP);
@@ -81,6 +92,10 @@ void DebugDraw::DrawSolidPolygon(const pvVec2* vertices, int32 vertexCount, cons
 }
 
 void DebugDraw::DrawCircle(const pvVec2& center, float32 radius, const pvColor& color) {
+    if (g_drawSink != nullptr) {
+        g_drawSink->Circle(center, radius, pvVec2(0.0f, 0.0f), color, false);
+        return;
+    }
     pvVec2 vertices[kCircleSegments];
     CircleVertices(center, radius, vertices);
     LineLoop(vertices, kCircleSegments, color.r, color.g, color.b);
@@ -88,6 +103,10 @@ void DebugDraw::DrawCircle(const pvVec2& center, float32 radius, const pvColor& 
 
 void DebugDraw::DrawSolidCircle(const pvVec2& center, float32 radius, const pvVec2& axis,
                                 const pvColor& color) {
+    if (g_drawSink != nullptr) {
+        g_drawSink->Circle(center, radius, axis, color, true);
+        return;
+    }
     pvVec2 vertices[kCircleSegments];
     CircleVertices(center, radius, vertices);
     Fill(vertices, kCircleSegments, color);
@@ -106,6 +125,10 @@ void DebugDraw::DrawSolidCircle(const pvVec2& center, float32 radius, const pvVe
 }
 
 void DebugDraw::DrawSegment(const pvVec2& p1, const pvVec2& p2, const pvColor& color) {
+    if (g_drawSink != nullptr) {
+        g_drawSink->Segment(p1, p2, color);
+        return;
+    }
     glColor3f(color.r, color.g, color.b);
     glBegin(GL_LINES);
     glVertex2f(p1.x, p1.y);
@@ -114,6 +137,10 @@ void DebugDraw::DrawSegment(const pvVec2& p1, const pvVec2& p2, const pvColor& c
 }
 
 void DebugDraw::DrawTransform(const pvTransform& xf) {
+    if (g_drawSink != nullptr) {
+        g_drawSink->Transform(xf);
+        return;
+    }
     const float32 axisScale = 0.4f;
     pvVec2 p1 = xf.p;
     pvVec2 p2;
@@ -132,6 +159,10 @@ void DebugDraw::DrawTransform(const pvTransform& xf) {
 }
 
 void DebugDraw::DrawPoint(const pvVec2& p, float32 size, const pvColor& color) {
+    if (g_drawSink != nullptr) {
+        g_drawSink->Point(p, size, color);
+        return;
+    }
     glPointSize(size);
     glBegin(GL_POINTS);
     glColor3f(color.r, color.g, color.b);
@@ -193,6 +224,10 @@ void DebugDraw::DrawString(const pvVec2& p, const char* format, ...) {
 }
 
 void DebugDraw::DrawAABB(const pvAABB& aabb, const pvColor& color) {
+    if (g_drawSink != nullptr) {
+        g_drawSink->Box(aabb, color);
+        return;
+    }
     pvVec2 corners[4] = {
         pvVec2(aabb.lowerBound.x, aabb.lowerBound.y),
         pvVec2(aabb.upperBound.x, aabb.lowerBound.y),
@@ -200,4 +235,13 @@ void DebugDraw::DrawAABB(const pvAABB& aabb, const pvColor& color) {
         pvVec2(aabb.lowerBound.x, aabb.upperBound.y),
     };
     LineLoop(corners, 4, color.r, color.g, color.b);
+}
+
+void DebugDraw::DrawPolygonShape(const pvPolygonShape& polygon, const pvTransform& xf, const pvColor& color) {
+    pvVec2 vertices[pv_maxPolygonVertices];
+    int32 count = pvMin(polygon.m_count, int32(pv_maxPolygonVertices));
+    for (int32 i = 0; i < count; ++i) {
+        vertices[i] = pvMul(xf, polygon.m_vertices[i]);
+    }
+    DrawPolygon(vertices, count, color);
 }

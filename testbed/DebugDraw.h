@@ -6,6 +6,7 @@
 #include <cstdarg>
 
 #include "collision/pvAABB.h"
+#include "collision/shapes/pvPolygonShape.h"
 #include "common/pvDraw.h"
 
 /// Receives every text line instead of the screen while installed with SetTextSink.
@@ -21,6 +22,47 @@ class TextSink {
 
 /// Routes all text to sink (null: back to the screen). Not owned.
 void SetTextSink(TextSink* sink);
+
+/// Receives every drawing operation instead of OpenGL while installed with SetDrawSink.
+/// Tests read what scenes draw through it; operations a sink does not override are dropped.
+class DrawSink {
+  public:
+    virtual ~DrawSink() {}
+    /// An outline (solid false) or a filled polygon with its outline (solid true).
+    virtual void Polygon(const pvVec2* vertices, int32 vertexCount, const pvColor& color, bool solid) {
+        PV_NOT_USED(vertices);
+        PV_NOT_USED(vertexCount);
+        PV_NOT_USED(color);
+        PV_NOT_USED(solid);
+    }
+    /// An outline or a filled circle; axis is the radius line of a filled one, zero otherwise.
+    virtual void Circle(const pvVec2& center, float32 radius, const pvVec2& axis, const pvColor& color, bool solid) {
+        PV_NOT_USED(center);
+        PV_NOT_USED(radius);
+        PV_NOT_USED(axis);
+        PV_NOT_USED(color);
+        PV_NOT_USED(solid);
+    }
+    virtual void Segment(const pvVec2& p1, const pvVec2& p2, const pvColor& color) {
+        PV_NOT_USED(p1);
+        PV_NOT_USED(p2);
+        PV_NOT_USED(color);
+    }
+    virtual void Transform(const pvTransform& xf) { PV_NOT_USED(xf); }
+    /// A point of size pixels.
+    virtual void Point(const pvVec2& p, float32 size, const pvColor& color) {
+        PV_NOT_USED(p);
+        PV_NOT_USED(size);
+        PV_NOT_USED(color);
+    }
+    virtual void Box(const pvAABB& aabb, const pvColor& color) {
+        PV_NOT_USED(aabb);
+        PV_NOT_USED(color);
+    }
+};
+
+/// Routes all drawing except text to sink (null: back to OpenGL). Not owned.
+void SetDrawSink(DrawSink* sink);
 
 /// Draws in world coordinates under the projection the shell sets. Holds no GL state
 /// between calls: each operation sets the colour it needs, and the filled operations
@@ -52,6 +94,8 @@ class DebugDraw : public pvDraw {
     void DrawString(const pvVec2& p, const char* format, ...) __attribute__((format(printf, 3, 4)));
     /// Closed outline of the box.
     void DrawAABB(const pvAABB& aabb, const pvColor& color);
+    /// Closed outline of the polygon's vertices placed by xf (its skin radius is not drawn).
+    void DrawPolygonShape(const pvPolygonShape& polygon, const pvTransform& xf, const pvColor& color);
 };
 
 /// Fills buffer (of capacity bytes, at least 1) with the formatted text, cut to fit and

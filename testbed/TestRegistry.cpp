@@ -8,11 +8,13 @@
 #include "tests/ChainDemos.h"
 #include "tests/ContactDemos.h"
 #include "tests/Conveyors.h"
+#include "tests/DistanceDemos.h"
 #include "tests/DominosDemo.h"
 #include "tests/GearDemos.h"
 #include "tests/HingeDemos.h"
 #include "tests/HovercarSuspension.h"
 #include "tests/MaterialDemos.h"
+#include "tests/RayCastDemos.h"
 #include "tests/ShapeDemos.h"
 #include "tests/StackingDemos.h"
 #include "tests/StickyProjectiles.h"
@@ -27,8 +29,10 @@ TestEntry g_testEntries[] = {
     {"Sticky projectiles", kavo_StickyProjectiles::Create},
     {"Trajectories", kavo_Trajectories::Create},
     {"Conveyor belts", kavo_Conveyors::Create},
+    {"Ray-Cast", RayCast::Create},
     {"Conveyor Belt", ConveyorBelt::Create},
     {"Gears", Gears::Create},
+    {"Convex Hull", ConvexHull::Create},
     {"Varying Restitution", VaryingRestitution::Create},
     {"Tumbler", Tumbler::Create},
     {"Tiles", Tiles::Create},
@@ -45,20 +49,28 @@ TestEntry g_testEntries[] = {
     {"SphereStack", SphereStack::Create},
     {"Revolute", Revolute::Create},
     {"Pulleys", Pulleys::Create},
+    {"Polygon Shapes", PolyShapes::Create},
     {"Web", Web::Create},
     {"RopeJoint", RopeJoint::Create},
     {"One-Sided Platform", OneSidedPlatform::Create},
     {"Pinball", Pinball::Create},
+    {"Bullet Test", BulletTest::Create},
+    {"Continuous Test", ContinuousTest::Create},
+    {"Time of Impact", TimeOfImpact::Create},
     {"Confined", Confined::Create},
     {"Pyramid", Pyramid::Create},
     {"Orvand's Walker", Orvand::Create},
+    {"Edge Shapes", EdgeShapes::Create},
+    {"PolyCollision", PolyCollision::Create},
     {"Bridge", Bridge::Create},
     {"Breakable", Breakable::Create},
     {"Chain", Chain::Create},
     {"Collision Filtering", CollisionFiltering::Create},
     {"Collision Processing", CollisionProcessing::Create},
     {"Compound Shapes", CompoundShapes::Create},
+    {"Distance Test", DistanceTest::Create},
     {"Dominos", Dominos::Create},
+    {"Dynamic Tree", DynamicTreeTest::Create},
     {"Sensor Test", SensorTest::Create},
     {"Slider Crank", SliderCrank::Create},
     {"Varying Friction", VaryingFriction::Create},
@@ -67,7 +79,7 @@ TestEntry g_testEntries[] = {
 };
 
 // Catches a row added or lost without the count being looked at.
-static_assert(sizeof(g_testEntries) / sizeof(g_testEntries[0]) == 42, "scene rows plus the terminating row");
+static_assert(sizeof(g_testEntries) / sizeof(g_testEntries[0]) == 52, "scene rows plus the terminating row");
 
 int32 CountTestEntries(const TestEntry* entries) {
     int32 count = 0;

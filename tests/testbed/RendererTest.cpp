@@ -9,6 +9,7 @@
 #include <string>
 
 #include "DebugDraw.h"
+#include "DrawCapture.h"
 #include "GlContext.h"
 
 namespace {
@@ -193,6 +194,70 @@ TEST_F(Renderer, PointHasItsPixelSizeAndLeavesThePointSizeAtOne) {
     EXPECT_TRUE(IsColor(f.At(196, 154), 0, 255, 0)) << "ten pixels wide";
     EXPECT_TRUE(IsBlack(f.At(208, 150)));
     EXPECT_TRUE(IsBlack(f.At(200, 142)));
+}
+
+TEST_F(Renderer, PolygonShapeIsTheOutlineOfItsVerticesPlacedByTheTransform) {
+    pvPolygonShape box;
+    box.SetAsBox(0.5f, 0.25f);
+    pvTransform xf;
+    xf.Set(pvVec2(U(200), U(150)), 0.5f * pv_pi);
+    m_draw.DrawPolygonShape(box, xf, kColor);
+    Frame f = Frame::Read();
+    // Turned a quarter: 50 pixels wide and 100 high about (200, 150).
+    EXPECT_TRUE(IsColor(f.At(225, 150), kColor));
+    EXPECT_TRUE(IsColor(f.At(175, 150), kColor));
+    EXPECT_TRUE(IsColor(f.At(200, 200), kColor));
+    EXPECT_TRUE(IsBlack(f.At(200, 150))) << "an outline";
+    EXPECT_TRUE(IsBlack(f.At(240, 150)));
+}
+
+TEST_F(Renderer, ADrawSinkTakesEveryOperationInsteadOfOpenGL) {
+    {
+        DrawCapture capture;
+        pvVec2 square[4] = {pvVec2(U(100), U(100)), pvVec2(U(200), U(100)), pvVec2(U(200), U(200)),
+                            pvVec2(U(100), U(200))};
+        pvPolygonShape box;
+        box.SetAsBox(0.5f, 0.5f);
+        pvTransform xf;
+        xf.Set(pvVec2(1.0f, 1.0f), 0.0f);
+        pvAABB aabb;
+        aabb.lowerBound.Set(U(10), U(10));
+        aabb.upperBound.Set(U(20), U(20));
+
+        m_draw.DrawPolygon(square, 4, kColor);
+        m_draw.DrawSolidPolygon(square, 4, kColor);
+        m_draw.DrawCircle(pvVec2(U(200), U(150)), 0.5f, kColor);
+        m_draw.DrawSolidCircle(pvVec2(U(200), U(150)), 0.5f, pvVec2(1.0f, 0.0f), kColor);
+        m_draw.DrawSegment(pvVec2(U(20), U(20)), pvVec2(U(120), U(20)), kColor);
+        m_draw.DrawTransform(xf);
+        m_draw.DrawPoint(pvVec2(U(50), U(50)), 7.0f, kColor);
+        m_draw.DrawAABB(aabb, kColor);
+        m_draw.DrawPolygonShape(box, xf, kColor);
+
+        ASSERT_EQ(capture.polygons.size(), 3u);
+        EXPECT_FALSE(capture.polygons[0].solid);
+        EXPECT_TRUE(capture.polygons[1].solid);
+        EXPECT_EQ(capture.polygons[1].vertices.size(), 4u);
+        EXPECT_FLOAT_EQ(capture.polygons[2].vertices[0].x, 0.5f) << "placed by the transform";
+        ASSERT_EQ(capture.circles.size(), 2u);
+        EXPECT_FALSE(capture.circles[0].solid);
+        EXPECT_TRUE(capture.circles[1].solid);
+        ASSERT_EQ(capture.segments.size(), 1u);
+        ASSERT_EQ(capture.points.size(), 1u);
+        EXPECT_EQ(capture.points[0].size, 7.0f);
+        EXPECT_TRUE(SameColor(capture.points[0].color, kColor));
+        ASSERT_EQ(capture.boxes.size(), 1u);
+
+        Frame f = Frame::Read();
+        for (int y = 0; y < kGlWindowHeight; y += 3) {
+            for (int x = 0; x < kGlWindowWidth; x += 3) {
+                ASSERT_TRUE(IsBlack(f.At(x, y))) << x << "," << y;
+            }
+        }
+    }
+    // Once the sink is gone the drawing reaches the screen again.
+    m_draw.DrawPoint(pvVec2(U(50), U(50)), 7.0f, kColor);
+    EXPECT_TRUE(IsColor(Frame::Read().At(50, 50), kColor));
 }
 
 struct TextExtent {

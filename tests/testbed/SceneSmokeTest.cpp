@@ -55,6 +55,17 @@ void Frame(Test* test, Settings* settings, const char* title) {
     return ::testing::AssertionSuccess();
 }
 
+/// Scenes whose frame never steps their world (they call the collision routines or a tree
+/// of their own directly), so that their step count stays 0.
+bool StepsItsWorld(const char* title) {
+    for (const char* name : {"PolyCollision", "Dynamic Tree"}) {
+        if (std::string(title) == name) {
+            return false;
+        }
+    }
+    return true;
+}
+
 /// First dynamic body that is not the bomb, or null.
 pvBody* SomeDynamicBody(Test* test) {
     for (pvBody* b = test->GetWorld()->GetBodyList(); b != nullptr; b = b->GetNext()) {
@@ -88,7 +99,7 @@ TEST_P(SceneSmoke, Runs600FramesWithTheDefaultSettings) {
             ASSERT_TRUE(AllBodiesFinite(m_test->GetWorld())) << "frame " << frame;
         }
     }
-    EXPECT_EQ(m_test->GetStepCount(), 600);
+    EXPECT_EQ(m_test->GetStepCount(), StepsItsWorld(m_entry->name) ? 600 : 0);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
@@ -133,7 +144,7 @@ TEST_P(SceneSmoke, RunsWithEveryDrawSwitchOnWhileDraggingAndBombing) {
         Frame(m_test.get(), &settings, m_entry->name);
     }
     EXPECT_TRUE(AllBodiesFinite(m_test->GetWorld()));
-    EXPECT_EQ(m_test->GetStepCount(), 120);
+    EXPECT_EQ(m_test->GetStepCount(), StepsItsWorld(m_entry->name) ? 120 : 0);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

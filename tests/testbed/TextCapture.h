@@ -21,13 +21,14 @@ class TextCapture : public TextSink {
 
     void ScreenText(int32 x, int32 y, const char* text) override { lines.push_back({x, y, text}); }
     void WorldText(const pvVec2& p, const char* text) override {
-        PV_NOT_USED(p);
         worldLines.push_back(text);
+        worldPoints.push_back(p);
     }
 
     void Clear() {
         lines.clear();
         worldLines.clear();
+        worldPoints.clear();
     }
 
     /// Index of the first line that starts with prefix, -1 if none.
@@ -42,6 +43,7 @@ class TextCapture : public TextSink {
 
     std::vector<Line> lines;
     std::vector<std::string> worldLines;
+    std::vector<pvVec2> worldPoints;  ///< the anchor of each world line
 };
 
 #endif
