@@ -304,21 +304,26 @@ inline pvBody* CreatePostGround(pvWorld* world) {
     return ground;
 }
 
+/// A dynamic plank of 4 x 0.2 m and density 1 at position.
+inline pvBody* CreatePlank(pvWorld* world, const pvVec2& position) {
+    pvBodyDef bd;
+    bd.type = pv_dynamicBody;
+    bd.position = position;
+    pvBody* plank = world->CreateBody(&bd);
+
+    pvPolygonShape shape;
+    shape.SetAsBox(2.0f, 0.1f);
+    plank->CreateFixture(&shape, 1.0f);
+    return plank;
+}
+
 /// A thin plank thrown down at 100 m/s with a random spin onto the ground and its post.
 /// The work counters keep growing: this scene never resets them.
 class ContinuousTest : public CollisionCounterTest {
   public:
     ContinuousTest() {
         CreatePostGround(m_world);
-
-        pvBodyDef bd;
-        bd.type = pv_dynamicBody;
-        bd.position.Set(0.0f, 20.0f);
-        m_body = m_world->CreateBody(&bd);
-
-        pvPolygonShape shape;
-        shape.SetAsBox(2.0f, 0.1f);
-        m_body->CreateFixture(&shape, 1.0f);
+        m_body = CreatePlank(m_world, pvVec2(0.0f, 20.0f));
 
         m_angularVelocity = randomFloat(-50.0f, 50.0f);
         m_body->SetLinearVelocity(pvVec2(0.0f, -100.0f));
@@ -344,17 +349,7 @@ class BulletTest : public CollisionCounterTest {
 
     BulletTest() {
         CreatePostGround(m_world);
-
-        {
-            pvBodyDef bd;
-            bd.type = pv_dynamicBody;
-            bd.position.Set(0.0f, 4.0f);
-            m_body = m_world->CreateBody(&bd);
-
-            pvPolygonShape plank;
-            plank.SetAsBox(2.0f, 0.1f);
-            m_body->CreateFixture(&plank, 1.0f);
-        }
+        m_body = CreatePlank(m_world, pvVec2(0.0f, 4.0f));
 
         {
             m_x = 0.20352793f;

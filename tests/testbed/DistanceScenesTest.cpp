@@ -249,17 +249,6 @@ std::vector<Point> Placed(const pvSweep& sweep, float32 t, const pvPolygonShape&
     return oracle::Place(xf, shape.m_vertices, shape.m_count);
 }
 
-pvSweep MakeSweep(pvVec2 c0, pvVec2 c, float32 a0, float32 a) {
-    pvSweep sweep;
-    sweep.localCenter.SetZero();
-    sweep.c0 = c0;
-    sweep.c = c;
-    sweep.a0 = a0;
-    sweep.a = a;
-    sweep.alpha0 = 0.0f;
-    return sweep;
-}
-
 TEST(TimeOfImpactScene, SweepsAreTheListedFloats) {
     SceneDriver driver("Time of Impact");
     TimeOfImpact* scene = static_cast<TimeOfImpact*>(driver.scene());
@@ -280,17 +269,18 @@ TEST(TimeOfImpactScene, PrintsTheRoutinesTimeAndDrawsTheSquareWhereTheRoutineSto
     const double target = pv_linearSlop, tolerance = 0.25 * pv_linearSlop;
     struct Case {
         const char* name;
-        bool listed;  // the scene's own sweeps; otherwise square B is given the sweep below
-        pvSweep sweepB;
+        bool listed;  // the scene's own sweeps; otherwise square B moves from c0, a0 to c, a
+        pvVec2 c0, c;
+        float32 a0, a;
         pvTOIOutput::State state;
     } cases[] = {
         // The square passes the slab's far end some 7 m away.
-        {"the listed sweeps", true, pvSweep(), pvTOIOutput::e_separated},
-        {"falling onto the slab while turning", false,
-         MakeSweep(pvVec2(30.0f, -48.0f), pvVec2(31.0f, -58.0f), 0.3f, 1.2f), pvTOIOutput::e_touching},
-        {"thrown sideways at a corner", false,
-         MakeSweep(pvVec2(55.0f, -62.0f), pvVec2(40.0f, -60.0f), 513.36676f, 520.0f), pvTOIOutput::e_touching},
-        {"starting inside", false, MakeSweep(pvVec2(24.0f, -59.0f), pvVec2(25.0f, -59.0f), 0.0f, 0.0f),
+        {"the listed sweeps", true, pvVec2(), pvVec2(), 0.0f, 0.0f, pvTOIOutput::e_separated},
+        {"falling onto the slab while turning", false, pvVec2(30.0f, -48.0f), pvVec2(31.0f, -58.0f), 0.3f, 1.2f,
+         pvTOIOutput::e_touching},
+        {"thrown sideways at a corner", false, pvVec2(55.0f, -62.0f), pvVec2(40.0f, -60.0f), 513.36676f, 520.0f,
+         pvTOIOutput::e_touching},
+        {"starting inside", false, pvVec2(24.0f, -59.0f), pvVec2(25.0f, -59.0f), 0.0f, 0.0f,
          pvTOIOutput::e_overlapped},
     };
     for (const Case& c : cases) {
@@ -298,7 +288,10 @@ TEST(TimeOfImpactScene, PrintsTheRoutinesTimeAndDrawsTheSquareWhereTheRoutineSto
         DrawnScene s("Time of Impact");
         TimeOfImpact* scene = static_cast<TimeOfImpact*>(s.driver.scene());
         if (!c.listed) {
-            scene->m_sweepB = c.sweepB;
+            scene->m_sweepB.c0 = c.c0;
+            scene->m_sweepB.c = c.c;
+            scene->m_sweepB.a0 = c.a0;
+            scene->m_sweepB.a = c.a;
         }
         int32 calls = pv_toiCalls;
         s.Frame();
