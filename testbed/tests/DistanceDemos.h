@@ -14,36 +14,45 @@
 #include "dynamics/pvBody.h"
 #include "dynamics/pvFixture.h"
 
-/// The keys that move shape B in "Distance Test" and "PolyCollision": a / d left and right,
-/// s / w down and up by 0.1, q / e a tenth of a half turn counter-clockwise and clockwise.
-/// Other keys change nothing.
-inline void MoveShapeB(unsigned char key, pvVec2* position, float32* angle) {
-    switch (key) {
-        case 'a':
-            position->x -= 0.1f;
-            break;
-        case 'd':
-            position->x += 0.1f;
-            break;
-        case 's':
-            position->y -= 0.1f;
-            break;
-        case 'w':
-            position->y += 0.1f;
-            break;
-        case 'q':
-            *angle += 0.1f * pv_pi;
-            break;
-        case 'e':
-            *angle -= 0.1f * pv_pi;
-            break;
-        default:
-            break;
+/// A scene of two shapes that are plain members, not fixtures, whose keys move shape B:
+/// a / d left and right, s / w down and up by 0.1, q / e a tenth of a half turn
+/// counter-clockwise and clockwise. After every key, also one that moves nothing,
+/// m_transformB is rebuilt from m_positionB and m_angleB.
+class MovingShapeTest : public Test {
+  public:
+    void Keyboard(unsigned char key) override {
+        switch (key) {
+            case 'a':
+                m_positionB.x -= 0.1f;
+                break;
+            case 'd':
+                m_positionB.x += 0.1f;
+                break;
+            case 's':
+                m_positionB.y -= 0.1f;
+                break;
+            case 'w':
+                m_positionB.y += 0.1f;
+                break;
+            case 'q':
+                m_angleB += 0.1f * pv_pi;
+                break;
+            case 'e':
+                m_angleB -= 0.1f * pv_pi;
+                break;
+            default:
+                break;
+        }
+        m_transformB.Set(m_positionB, m_angleB);
     }
-}
+
+    pvVec2 m_positionB;
+    float32 m_angleB;
+    pvTransform m_transformB;
+};
 
 /// The distance between a long plank and a short tilted bar; the keys move the bar.
-class DistanceTest : public Test {
+class DistanceTest : public MovingShapeTest {
   public:
     DistanceTest() {
         m_transformA.SetIdentity();
@@ -54,11 +63,6 @@ class DistanceTest : public Test {
         m_angleB = -0.0109265f;
         m_transformB.Set(m_positionB, m_angleB);
         m_polygonB.SetAsBox(2.0f, 0.1f);
-    }
-
-    void Keyboard(unsigned char key) override {
-        MoveShapeB(key, &m_positionB, &m_angleB);
-        m_transformB.Set(m_positionB, m_angleB);
     }
 
     void Step(Settings* settings) override {
@@ -87,16 +91,13 @@ class DistanceTest : public Test {
 
     static Test* Create() { return new DistanceTest; }
 
-    pvVec2 m_positionB;
-    float32 m_angleB;
     pvTransform m_transformA;
-    pvTransform m_transformB;
     pvPolygonShape m_polygonA;
     pvPolygonShape m_polygonB;
 };
 
 /// The contact manifold of two boxes; the keys move box B. The world is neither stepped nor drawn.
-class PolyCollision : public Test {
+class PolyCollision : public MovingShapeTest {
   public:
     PolyCollision() {
         m_polygonA.SetAsBox(0.2f, 0.4f);
@@ -105,11 +106,6 @@ class PolyCollision : public Test {
         m_polygonB.SetAsBox(0.5f, 0.5f);
         m_positionB.Set(19.345284f, 1.5632932f);
         m_angleB = 1.9160721f;
-        m_transformB.Set(m_positionB, m_angleB);
-    }
-
-    void Keyboard(unsigned char key) override {
-        MoveShapeB(key, &m_positionB, &m_angleB);
         m_transformB.Set(m_positionB, m_angleB);
     }
 
@@ -137,9 +133,6 @@ class PolyCollision : public Test {
     pvPolygonShape m_polygonA;
     pvTransform m_transformA;
     pvPolygonShape m_polygonB;
-    pvVec2 m_positionB;
-    float32 m_angleB;
-    pvTransform m_transformB;
 };
 
 /// When a spinning, moving square first comes within reach of a large tilted slab over one

@@ -2,6 +2,9 @@
 // a rotating ray against dropped shapes in three reporting modes, a ray against a wavy
 // ground of edges, a box query refined by an exact overlap test, and a stand-alone tree
 // of random boxes with a query box and a ray.
+//
+// Index: [SECTION] Shared parts (the drawing of a hit, the ring of dropped bodies);
+// [SECTION] Ray-Cast; [SECTION] Edge Shapes; [SECTION] Polygon Shapes; [SECTION] Dynamic Tree.
 #ifndef TESTBED_RAY_CAST_DEMOS_H
 #define TESTBED_RAY_CAST_DEMOS_H
 
@@ -17,6 +20,8 @@
 #include "collision/shapes/pvPolygonShape.h"
 #include "dynamics/pvBody.h"
 #include "dynamics/pvFixture.h"
+
+// [SECTION] Shared parts
 
 /// How far the ray of "Ray-Cast" and "Edge Shapes" turns per step: a quarter of a degree.
 const float32 rayTurnPerStep = 0.25f * pv_pi / 180.0f;
@@ -128,6 +133,8 @@ class ShapeDropTest : public Test {
         return body;
     }
 };
+
+// [SECTION] Ray-Cast
 
 /// True for fixtures of bodies dropped with key '1' in "Ray-Cast": their user data is 0.
 inline bool IgnoredByRays(pvFixture* fixture) {
@@ -285,6 +292,8 @@ class RayCast : public ShapeDropTest {
     Mode m_mode;
 };
 
+// [SECTION] Edge Shapes
+
 /// Keeps the closest fixture along the ray, whatever it is.
 class EdgeShapesCallback : public pvRayCastCallback {
   public:
@@ -366,6 +375,8 @@ class EdgeShapes : public ShapeDropTest {
 
     float32 m_angle;
 };
+
+// [SECTION] Polygon Shapes
 
 /// Highlights, through the query's callback, up to four fixtures that truly overlap a circle.
 class PolyShapesCallback : public pvQueryCallback {
@@ -470,6 +481,8 @@ class PolyShapes : public ShapeDropTest {
 
     static Test* Create() { return new PolyShapes; }
 };
+
+// [SECTION] Dynamic Tree
 
 /// A dynamic tree of its own, without world bodies: 128 boxes that can be created,
 /// destroyed and moved, a query box and a ray. The world is neither stepped nor drawn.
