@@ -6,10 +6,10 @@
 #define TESTBED_DISTANCE_DEMOS_H
 
 #include "../Test.h"
+#include "SceneGround.h"
 #include "collision/pvCollision.h"
 #include "collision/pvDistance.h"
 #include "collision/pvTimeOfImpact.h"
-#include "collision/shapes/pvEdgeShape.h"
 #include "collision/shapes/pvPolygonShape.h"
 #include "dynamics/pvBody.h"
 #include "dynamics/pvFixture.h"
@@ -283,13 +283,7 @@ class CollisionCounterTest : public Test {
 
 /// The ground of the continuous scenes: the edge (-10, 0)-(10, 0) and a thin post at x = 0.5.
 inline pvBody* CreatePostGround(pvWorld* world) {
-    pvBodyDef bd;
-    bd.position.Set(0.0f, 0.0f);
-    pvBody* ground = world->CreateBody(&bd);
-
-    pvEdgeShape edge;
-    edge.Set(pvVec2(-10.0f, 0.0f), pvVec2(10.0f, 0.0f));
-    ground->CreateFixture(&edge, 0.0f);
+    pvBody* ground = CreateEdgeGround(world, pvVec2(-10.0f, 0.0f), pvVec2(10.0f, 0.0f));
 
     pvPolygonShape post;
     post.SetAsBox(0.2f, 1.0f, pvVec2(0.5f, 1.0f), 0.0f);

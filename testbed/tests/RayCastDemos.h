@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "../Test.h"
-#include "StackingDemos.h"
+#include "SceneGround.h"
 #include "collision/pvCollision.h"
 #include "collision/pvDynamicTree.h"
 #include "collision/shapes/pvCircleShape.h"
