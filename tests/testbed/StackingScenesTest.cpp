@@ -65,9 +65,8 @@ std::vector<pvBody*> CreationOrder(pvWorld* world) {
     return bodies;
 }
 
-TEST(Registry, ListsTheScenesBuiltSoFarInTheOrderOfTheFullListAndEndsWithAnEmptyRow) {
-    // The complete scene list, in display order; the registry holds these titles, or a
-    // part of them in the same relative order while scenes are still being added.
+TEST(Registry, ListsTheFiftyOneScenesInDisplayOrderAndEndsWithAnEmptyRow) {
+    // The complete scene list, in display order.
     const char* full[] = {"Top-down car race", "Hovercar suspension", "Sticky projectiles", "Trajectories",
                           "Conveyor belts", "Ray-Cast", "Conveyor Belt", "Gears", "Convex Hull",
                           "Varying Restitution", "Tumbler", "Tiles", "Dump Shell", "Cantilever",
@@ -80,21 +79,14 @@ TEST(Registry, ListsTheScenesBuiltSoFarInTheOrderOfTheFullListAndEndsWithAnEmpty
                           "Sensor Test", "Slider Crank", "Varying Friction", "Add Pair Stress Test"};
     const int32 fullCount = int32(sizeof(full) / sizeof(full[0]));
     ASSERT_EQ(fullCount, 51);
-    const int32 count = CountTestEntries(g_testEntries);
-    ASSERT_GE(count, 1);
-    ASSERT_LE(count, fullCount);
-    int32 next = 0;
-    for (int32 i = 0; i < count; ++i) {
-        SCOPED_TRACE(g_testEntries[i].name);
+    ASSERT_EQ(CountTestEntries(g_testEntries), fullCount);
+    for (int32 i = 0; i < fullCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(g_testEntries[i].name, full[i]);
         EXPECT_NE(g_testEntries[i].createFcn, nullptr);
-        while (next < fullCount && std::strcmp(full[next], g_testEntries[i].name) != 0) {
-            ++next;
-        }
-        ASSERT_LT(next, fullCount) << "not in the list, or out of its order";
-        ++next;
     }
-    EXPECT_EQ(g_testEntries[count].name, nullptr);
-    EXPECT_EQ(g_testEntries[count].createFcn, nullptr);
+    EXPECT_EQ(g_testEntries[fullCount].name, nullptr);
+    EXPECT_EQ(g_testEntries[fullCount].createFcn, nullptr);
 }
 
 TEST(Registry, CountingStopsAtTheFirstRowWithoutAFactory) {
