@@ -185,8 +185,7 @@ pvColoredContactSolver::pvColoredContactSolver(const pvContactSolverDef* def, pv
         m_movable[i] = bodies[i]->GetType() == pv_dynamicBody;
     }
 
-    // Colours: each contact takes the lowest colour free at both its bodies, which keeps the
-    // colours few and full.
+    // Colours, in island order, rising along each body's contacts (see pvColorConstraint).
     for (int32 i = 0; i < m_bodyCount; ++i) {
         colorMasks[i] = 0;
     }
