@@ -89,8 +89,13 @@ namespace {
 
 static_assert(sizeof(pvVelocity) == 3 * sizeof(float32), "the kernels see a body's velocity as three floats");
 
+static_assert(sizeof(pvPosition) == 3 * sizeof(float32), "the kernels see a body's position as three floats");
+
 // The island's velocities as the kernels see them: v.x, v.y, w of each body in turn.
 float32* VelocityFloats(pvVelocity* velocities) { return reinterpret_cast<float32*>(velocities); }
+
+// The island's positions likewise: c.x, c.y, a.
+float32* PositionFloats(pvPosition* positions) { return reinterpret_cast<float32*>(positions); }
 
 // Counting sort of n constraints by colour (colour -1, the serial ones, last), keeping island
 // order within a colour. start gets colorCount + 2 entries.
@@ -114,6 +119,22 @@ void SortByColor(const int8* colors, int32 n, int32 colorCount, int32* order, in
         int32 c = colors[i] >= 0 ? colors[i] : colorCount;
         order[cursor[c]++] = i;
     }
+}
+
+// Sine and cosine of an angle as a rotation evaluates them.
+void SinCos(float32 angle, float32* s, float32* c) {
+    pvRot q;
+    q.Set(angle);
+    *s = q.s;
+    *c = q.c;
+}
+
+// The kind of position batch a contact goes to.
+int32 PositionKindOf(const pvContactPositionConstraint& pc) {
+    if (pc.type == pvManifold::e_circles) {
+        return pv_circlesPosition;
+    }
+    return pc.pointCount == 2 ? pv_facePosition2 : pv_facePosition1;
 }
 
 // Places the solver's arrays one after another in one block, each aligned for the widest lanes.
@@ -153,15 +174,20 @@ pvColoredContactSolver::pvColoredContactSolver(const pvContactSolverDef* def, pv
     // full, and so may the serial list.
     m_batchCapacity = m_count / pv_batchLanes + 2 * pv_maxConstraintColors + 1;
     m_batchCount = 0;
+    // The same for the three kinds of position batches.
+    m_positionBatchCapacity = m_count / pv_batchLanes + pv_positionKindCount * pv_maxConstraintColors + 1;
+    m_positionBatchCount = 0;
 
     ArrayLayout layout;
     const int64_t positionsAt = layout.Add<pvContactPositionConstraint>(m_count);
     const int64_t velocitiesAt = layout.Add<pvContactVelocityConstraint>(m_count);
     const int64_t rotationsAt = layout.Add<pvCachedRotation>(m_bodyCount);
+    const int64_t laneRotationsAt = layout.Add<pvLaneRotationCache>(m_bodyCount);
     const int64_t movableAt = layout.Add<bool>(m_bodyCount);
     const int64_t orderAt = layout.Add<int32>(m_count);
     const int64_t listAt = layout.Add<int32>(m_count);
     const int64_t batchesAt = layout.Add<pvContactBatch>(m_batchCapacity);
+    const int64_t positionBatchesAt = layout.Add<pvPositionBatch>(m_positionBatchCapacity);
     const int64_t masksAt = layout.Add<uint32>(m_bodyCount);
     const int64_t colorsAt = layout.Add<int8>(m_count);
     pvAssert(layout.Size() <= 0x7fffffff - pv_scratchAlignment);
@@ -169,10 +195,12 @@ pvColoredContactSolver::pvColoredContactSolver(const pvContactSolverDef* def, pv
     m_positionConstraints = At<pvContactPositionConstraint>(base, positionsAt);
     m_velocityConstraints = At<pvContactVelocityConstraint>(base, velocitiesAt);
     m_rotations = At<pvCachedRotation>(base, rotationsAt);
+    m_laneRotations = At<pvLaneRotationCache>(base, laneRotationsAt);
     m_movable = At<bool>(base, movableAt);
     m_contactOrder = At<int32>(base, orderAt);
     m_list = At<int32>(base, listAt);
     m_batches = At<pvContactBatch>(base, batchesAt);
+    m_positionBatches = At<pvPositionBatch>(base, positionBatchesAt);
     uint32* colorMasks = At<uint32>(base, masksAt);
     int8* colors = At<int8>(base, colorsAt);
 
@@ -183,6 +211,8 @@ pvColoredContactSolver::pvColoredContactSolver(const pvContactSolverDef* def, pv
 
     for (int32 i = 0; i < m_bodyCount; ++i) {
         m_movable[i] = bodies[i]->GetType() == pv_dynamicBody;
+        // The rotation of angle +0: sine +0 and cosine 1 exactly.
+        m_laneRotations[i] = {0u, 0.0f, 1.0f};
     }
 
     // Colours, in island order, rising along each body's contacts (see pvColorConstraint).
@@ -201,6 +231,27 @@ pvColoredContactSolver::pvColoredContactSolver(const pvContactSolverDef* def, pv
     m_colorCount = highest + 1;
 
     SortByColor(colors, m_count, m_colorCount, m_contactOrder, m_contactStart);
+
+    // The position batches: within a colour, one run of batches per kind of manifold.
+    int32 batch = 0;
+    for (int32 c = 0; c < m_colorCount; ++c) {
+        for (int32 kind = 0; kind < pv_positionKindCount; ++kind) {
+            int32 n = 0;
+            for (int32 k = m_contactStart[c]; k < m_contactStart[c + 1]; ++k) {
+                int32 i = m_contactOrder[k];
+                if (PositionKindOf(m_positionConstraints[i]) == kind) {
+                    m_list[n++] = i;
+                }
+            }
+            m_positionStart[c][kind] = batch;
+            batch = PackPositions(m_list, n, batch);
+        }
+    }
+    int32 serialStart = m_contactStart[m_colorCount];
+    for (int32 kind = 0; kind < pv_positionKindCount; ++kind) {
+        m_positionStart[m_colorCount][kind] = batch;
+    }
+    m_positionBatchCount = PackPositions(m_contactOrder + serialStart, m_count - serialStart, batch);
 }
 
 // [SECTION] Velocity constraints
@@ -333,31 +384,73 @@ void pvColoredContactSolver::StoreImpulses() {
 
 // [SECTION] Position constraints
 
-bool pvColoredContactSolver::SolvePositionConstraints() {
-    float32 minSeparation = 0.0f;
+int32 pvColoredContactSolver::PackPositions(const int32* contacts, int32 count, int32 batch) {
+    for (int32 first = 0; first < count; first += pv_batchLanes) {
+        pvAssert(batch < m_positionBatchCapacity);
+        pvPositionBatch* b = m_positionBatches + batch++;
+        std::memset(b, 0, sizeof(*b));
 
-    // Colour after colour, the serial contacts last (c == m_colorCount).
-    for (int32 c = 0; c <= m_colorCount; ++c) {
-        for (int32 k = m_contactStart[c]; k < m_contactStart[c + 1]; ++k) {
-            const pvContactPositionConstraint* pc = m_positionConstraints + m_contactOrder[k];
-            pvPositionLane lane;
-            pvLoadPositionLane(&lane, pc, m_positions, false, -1, -1);
+        for (int32 lane = 0; lane < pv_batchLanes; ++lane) {
+            if (first + lane >= count) {
+                // An empty lane: zero masses on body 0, nothing written back.
+                b->constraint[lane] = -1;
+                b->storeA[lane] = -1;
+                b->storeB[lane] = -1;
+                b->kind[lane] = b->kind[0];
+                continue;
+            }
+
+            int32 i = contacts[first + lane];
+            const pvContactPositionConstraint* pc = m_positionConstraints + i;
+            b->constraint[lane] = i;
+            b->kind[lane] = PositionKindOf(*pc);
+            b->indexA[lane] = pc->indexA;
+            b->indexB[lane] = pc->indexB;
+            b->storeA[lane] = m_movable[pc->indexA] ? pc->indexA : -1;
+            b->storeB[lane] = m_movable[pc->indexB] ? pc->indexB : -1;
+            b->faceB[lane] = pc->type == pvManifold::e_faceB ? -1 : 0;
+            b->centredA[lane] = pc->centredA ? 1 : 0;
+            b->centredB[lane] = pc->centredB ? 1 : 0;
             for (int32 j = 0; j < pc->pointCount; ++j) {
-                pvCorrectPoint(&lane, j, m_rotations, pv_baumgarte);
+                b->localPointsX[j][lane] = pc->localPoints[j].x;
+                b->localPointsY[j][lane] = pc->localPoints[j].y;
             }
-            minSeparation = pvMinSeparation(minSeparation, lane);
-
-            // As in the velocity iterations, bodies without mass are read but not written.
-            if (m_movable[pc->indexA]) {
-                m_positions[pc->indexA].c = lane.cA;
-                m_positions[pc->indexA].a = lane.aA;
-            }
-            if (m_movable[pc->indexB]) {
-                m_positions[pc->indexB].c = lane.cB;
-                m_positions[pc->indexB].a = lane.aB;
-            }
+            b->localNormalX[lane] = pc->localNormal.x;
+            b->localNormalY[lane] = pc->localNormal.y;
+            b->localPointX[lane] = pc->localPoint.x;
+            b->localPointY[lane] = pc->localPoint.y;
+            b->localCenterAX[lane] = pc->localCenterA.x;
+            b->localCenterAY[lane] = pc->localCenterA.y;
+            b->localCenterBX[lane] = pc->localCenterB.x;
+            b->localCenterBY[lane] = pc->localCenterB.y;
+            b->invMassA[lane] = pc->invMassA;
+            b->invIA[lane] = pc->invIA;
+            b->invMassB[lane] = pc->invMassB;
+            b->invIB[lane] = pc->invIB;
+            b->radiusA[lane] = pc->radiusA;
+            b->radiusB[lane] = pc->radiusB;
         }
     }
+    return batch;
+}
+
+bool pvColoredContactSolver::SolvePositionConstraints() {
+    float32* positions = PositionFloats(m_positions);
+    const pvLaneRotations rotations = {m_laneRotations, &SinCos};
+    float32 minSeparation = 0.0f;
+
+    // Colour after colour, kind after kind; the serial contacts last.
+    for (int32 c = 0; c < m_colorCount; ++c) {
+        for (int32 kind = 0; kind < pv_positionKindCount; ++kind) {
+            int32 first = m_positionStart[c][kind];
+            int32 end = kind + 1 < pv_positionKindCount ? m_positionStart[c][kind + 1] : m_positionStart[c + 1][0];
+            minSeparation = m_kernels->solvePositions[kind](m_positionBatches + first, end - first, positions,
+                                                            rotations, minSeparation);
+        }
+    }
+    int32 serial = m_positionStart[m_colorCount][0];
+    minSeparation = pvSolvePositionsSerial(m_positionBatches + serial, m_positionBatchCount - serial, positions,
+                                           rotations, minSeparation);
 
     // Separations are never pushed beyond -slop, so allow a margin of three slops.
     return minSeparation >= -3.0f * pv_linearSlop;

@@ -69,8 +69,10 @@ class pvColoredContactSolver {
     int32 GetColorCount() const { return m_colorCount; }
 
   private:
-    /// Fills batches from the listed contacts; returns the index after the last batch filled.
+    /// Fills velocity batches from the listed contacts; returns the index after the last one filled.
     int32 Pack(const int32* contacts, int32 count, int32 batch);
+    /// Fills position batches from the listed contacts; returns the index after the last one filled.
+    int32 PackPositions(const int32* contacts, int32 count, int32 batch);
 
     pvTimeStep m_step;
     pvPosition* m_positions;
@@ -82,6 +84,7 @@ class pvColoredContactSolver {
     pvContactPositionConstraint* m_positionConstraints;  ///< in island order
     pvContactVelocityConstraint* m_velocityConstraints;  ///< in island order
     pvCachedRotation* m_rotations;                       ///< one per island body
+    pvLaneRotationCache* m_laneRotations;                ///< the position kernels', one per island body
     /// Per island body: dynamic. Only these are written back, and only these keep contacts of one
     /// colour apart.
     bool* m_movable;
@@ -102,6 +105,14 @@ class pvColoredContactSolver {
     int32 m_twoPointStart[pv_maxConstraintColors + 1];
     int32 m_onePointStart[pv_maxConstraintColors];
     int32 m_batchCount;
+
+    pvPositionBatch* m_positionBatches;
+    int32 m_positionBatchCapacity;
+    /// Colour c's position batches of kind k start at m_positionStart[c][k], those of the next kind
+    /// (or colour) where they end; the serial ones start at m_positionStart[m_colorCount][0] and
+    /// end at m_positionBatchCount.
+    int32 m_positionStart[pv_maxConstraintColors + 1][pv_positionKindCount];
+    int32 m_positionBatchCount;
 
     const pvLaneKernels* m_kernels;
 };

@@ -1,8 +1,8 @@
 // internal: not part of the public API
-// Contact velocity constraints of the coloured solver, eight to a batch in the lanes
-// of structure-of-arrays records, and the kernels that solve them: one set per
-// instruction path (scalar, SSE2, AVX2), each lane doing exactly the operations of
-// the scalar path, so that every path gives the same bits.
+// Contact velocity and position constraints of the coloured solver, eight to a batch in
+// the lanes of structure-of-arrays records, and the kernels that solve them: one set per
+// instruction path (scalar, SSE2, AVX2), each lane doing exactly the operations of the
+// scalar path, so that every path gives the same bits.
 //
 // This header is plain data and declarations only: the AVX2 kernels are compiled
 // with AVX2 enabled, and no inline function of the engine may be compiled there
@@ -46,8 +46,52 @@ struct alignas(32) pvContactBatch {
     float32 m21[pv_batchLanes], m22[pv_batchLanes];  ///< second column
 };
 
+/// The kinds of position batches: what a lane's manifold is and how many points it corrects.
+enum pvPositionKind {
+    pv_circlesPosition = 0,   ///< a circles manifold: one point, the normal between the two points
+    pv_facePosition1 = 1,     ///< a face manifold (of A or of B) with one point
+    pv_facePosition2 = 2,     ///< a face manifold with two points, corrected one after the other
+    pv_positionKindCount = 3
+};
+
+/// Up to eight contact position constraints of one kind (the serial batches mix kinds, lane by
+/// lane). Empty lanes (constraint -1) have zero masses and write nothing back; bodies without
+/// mass are read but not written (store -1).
+struct alignas(32) pvPositionBatch {
+    int32 indexA[pv_batchLanes], indexB[pv_batchLanes];  ///< island indices of the bodies read
+    int32 storeA[pv_batchLanes], storeB[pv_batchLanes];  ///< island indices written back, or -1
+    int32 constraint[pv_batchLanes];                     ///< the island contact of each lane, or -1
+    int32 kind[pv_batchLanes];                           ///< pvPositionKind
+    int32 faceB[pv_batchLanes];      ///< all bits set when the reference face is B's, else 0
+    int32 centredA[pv_batchLanes];   ///< A's points are at its centre of mass (pvTakesIdentity)
+    int32 centredB[pv_batchLanes];   ///< the same for B
+    float32 localPointsX[2][pv_batchLanes], localPointsY[2][pv_batchLanes];
+    float32 localNormalX[pv_batchLanes], localNormalY[pv_batchLanes];
+    float32 localPointX[pv_batchLanes], localPointY[pv_batchLanes];
+    float32 localCenterAX[pv_batchLanes], localCenterAY[pv_batchLanes];
+    float32 localCenterBX[pv_batchLanes], localCenterBY[pv_batchLanes];
+    float32 invMassA[pv_batchLanes], invIA[pv_batchLanes];
+    float32 invMassB[pv_batchLanes], invIB[pv_batchLanes];
+    float32 radiusA[pv_batchLanes], radiusB[pv_batchLanes];
+};
+
+/// The rotation of one island body for the angle whose bit pattern is angleBits, as the position
+/// kernels keep it (they reevaluate it only when the angle changed).
+struct pvLaneRotationCache {
+    uint32 angleBits;
+    float32 s, c;
+};
+
+/// Where the position kernels get their bodies' rotations from: a cache per island body, and the
+/// solver's sine and cosine for the angles the cache does not hold (the C library's, as the
+/// sequential solver evaluates them), so that no kernel evaluates them itself.
+struct pvLaneRotations {
+    pvLaneRotationCache* cache;
+    void (*sinCos)(float32 angle, float32* s, float32* c);
+};
+
 /// The kernels of one instruction path. velocities is the island's pvVelocity array seen as
-/// floats, three per body (v.x, v.y, w).
+/// floats, three per body (v.x, v.y, w); positions the pvPosition array likewise (c.x, c.y, a).
 struct pvLaneKernels {
     /// Applies the batches' accumulated impulses once.
     void (*warmStart)(pvContactBatch* batches, int32 count, float32* velocities);
@@ -55,6 +99,11 @@ struct pvLaneKernels {
     void (*solveOnePoint)(pvContactBatch* batches, int32 count, float32* velocities);
     /// One velocity iteration over batches whose lanes all have two points (block solver).
     void (*solveTwoPoint)(pvContactBatch* batches, int32 count, float32* velocities);
+    /// One position iteration over batches of the kind of the index (pvPositionKind); returns the
+    /// smaller of minSeparation and every lane's separations, taken lane by lane, point by point.
+    float32 (*solvePositions[pv_positionKindCount])(const pvPositionBatch* batches, int32 count,
+                                                     float32* positions, const pvLaneRotations& rotations,
+                                                     float32 minSeparation);
 };
 
 /// The kernels of each path; a path that this build could not compile (no SSE2 or AVX2 code
@@ -69,5 +118,10 @@ void pvWarmStartSerial(pvContactBatch* batches, int32 count, float32* velocities
 
 /// One velocity iteration of the serial path.
 void pvSolveSerial(pvContactBatch* batches, int32 count, float32* velocities);
+
+/// One position iteration of the serial path, lane after lane with each lane's own kind; returns
+/// the smaller of minSeparation and the separations met.
+float32 pvSolvePositionsSerial(const pvPositionBatch* batches, int32 count, float32* positions,
+                               const pvLaneRotations& rotations, float32 minSeparation);
 
 #endif

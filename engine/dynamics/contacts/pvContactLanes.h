@@ -2,10 +2,11 @@
 // The coloured solver's contact kernels, written once over a lane type V and compiled
 // once per instruction path (pvContactLanesScalar.cpp, pvContactLanesSse2.cpp,
 // pvContactLanesAvx2.cpp). V holds V::width floats and offers only operations that
-// are exact in IEEE arithmetic, lane by lane: +, -, *, negation, the comparisons,
-// Min(a, b) = a < b ? a : b, Max(a, b) = a > b ? a : b, bitwise selection, and moving
-// values between memory and lanes. Every lane therefore computes exactly what the
-// scalar path computes for its constraint, and the paths agree bit for bit.
+// are exact in IEEE arithmetic, lane by lane: +, -, *, /, the square root, negation,
+// the comparisons, Min(a, b) = a < b ? a : b, Max(a, b) = a > b ? a : b, bitwise
+// selection, and moving values between memory and lanes. Every lane therefore computes
+// exactly what the scalar path computes for its constraint, and the paths agree bit for
+// bit. Sines and cosines come from the solver (pvLaneRotations), never from here.
 //
 // The formulas are those of the sequential solver, term by term in the same order, so
 // that a constraint solved alone gives the sequential solver's bits.
@@ -14,6 +15,8 @@
 // its own instruction set. Include this header only from those files, after defining V.
 #ifndef PV_CONTACT_LANES_H
 #define PV_CONTACT_LANES_H
+
+#include <cstring>
 
 #include "dynamics/contacts/pvContactBatch.h"
 
@@ -343,6 +346,209 @@ void WarmStartBatches(pvContactBatch* batches, int32 count, float32* velocities)
             }
         }
     }
+}
+
+// [SECTION] Position correction
+
+/// The positions of both bodies of every lane, on local copies.
+template <class V>
+struct pvLanePositions {
+    V cAx, cAy, aA;
+    V cBx, cBy, aB;
+};
+
+/// x = q v + p for the rotation (s, c) and the origin p, as a transform maps a local point.
+template <class V>
+PV_LANE_INLINE void TransformPoint(V s, V c, V px, V py, V vx, V vy, V* x, V* y) {
+    *x = (c * vx - s * vy) + px;
+    *y = (s * vx + c * vy) + py;
+}
+
+/// The rotations of one body of each of V::width lanes at its centre (cx, cy) and angle: the
+/// identity where the constraint's points sit at the body's centre of mass and the centre has no
+/// zero coordinate (every rotated vector is then a zero added to a non-zero coordinate, so the
+/// identity gives the same bits as the body's rotation), else the cached rotation of the angle,
+/// evaluated again only when the angle's bits changed. Empty lanes get the identity.
+template <class V>
+PV_LANE_INLINE void LaneRotations(const int32* index, const int32* centred, const int32* constraint, V cx, V cy,
+                                  V angle, const pvLaneRotations& rotations, float32* sines, float32* cosines) {
+    alignas(32) float32 x[pv_batchLanes], y[pv_batchLanes], a[pv_batchLanes];
+    V::Store(x, cx);
+    V::Store(y, cy);
+    V::Store(a, angle);
+    for (int32 k = 0; k < V::width; ++k) {
+        uint32 bits;
+        std::memcpy(&bits, a + k, sizeof(bits));
+        const bool finite = (bits & 0x7f800000u) != 0x7f800000u;
+        if (constraint[k] < 0 || (centred[k] != 0 && x[k] != 0.0f && y[k] != 0.0f && finite)) {
+            sines[k] = 0.0f;
+            cosines[k] = 1.0f;
+            continue;
+        }
+        pvLaneRotationCache* cache = rotations.cache + index[k];
+        if (cache->angleBits != bits) {
+            cache->angleBits = bits;
+            rotations.sinCos(a[k], &cache->s, &cache->c);
+        }
+        sines[k] = cache->s;
+        cosines[k] = cache->c;
+    }
+}
+
+/// One position iteration of V::width lanes from lane on, point after point: each point's
+/// correction moves the bodies before the next point is measured. The separations go to
+/// separations[point][lane].
+template <class V, int32 kKind>
+PV_LANE_INLINE void CorrectPositionLanes(const pvPositionBatch* b, int32 lane, float32* positions,
+                                         const pvLaneRotations& rotations,
+                                         float32 (*separations)[pv_batchLanes]) {
+    typedef typename V::Mask Mask;
+    pvLanePositions<V> p;
+    V::Gather(positions, b->indexA + lane, &p.cAx, &p.cAy, &p.aA);
+    V::Gather(positions, b->indexB + lane, &p.cBx, &p.cBy, &p.aB);
+    const V mA = V::Load(b->invMassA + lane);
+    const V iA = V::Load(b->invIA + lane);
+    const V mB = V::Load(b->invMassB + lane);
+    const V iB = V::Load(b->invIB + lane);
+    const V radiusA = V::Load(b->radiusA + lane);
+    const V radiusB = V::Load(b->radiusB + lane);
+    const V zero = V::Zero();
+
+    const int32 pointCount = kKind == pv_facePosition2 ? 2 : 1;
+    for (int32 j = 0; j < pointCount; ++j) {
+        // The rotations at the current angles.
+        alignas(32) float32 sinA[pv_batchLanes], cosA[pv_batchLanes];
+        alignas(32) float32 sinB[pv_batchLanes], cosB[pv_batchLanes];
+        LaneRotations<V>(b->indexA + lane, b->centredA + lane, b->constraint + lane, p.cAx, p.cAy, p.aA, rotations,
+                         sinA, cosA);
+        LaneRotations<V>(b->indexB + lane, b->centredB + lane, b->constraint + lane, p.cBx, p.cBy, p.aB, rotations,
+                         sinB, cosB);
+        const V sA = V::Load(sinA);
+        const V qcA = V::Load(cosA);
+        const V sB = V::Load(sinB);
+        const V qcB = V::Load(cosB);
+
+        // Frames: the origin is the centre less the rotated local centre.
+        const V lcAx = V::Load(b->localCenterAX + lane);
+        const V lcAy = V::Load(b->localCenterAY + lane);
+        const V lcBx = V::Load(b->localCenterBX + lane);
+        const V lcBy = V::Load(b->localCenterBY + lane);
+        const V originAx = p.cAx - (qcA * lcAx - sA * lcAy);
+        const V originAy = p.cAy - (sA * lcAx + qcA * lcAy);
+        const V originBx = p.cBx - (qcB * lcBx - sB * lcBy);
+        const V originBy = p.cBy - (sB * lcBx + qcB * lcBy);
+
+        const V localPointX = V::Load(b->localPointX + lane);
+        const V localPointY = V::Load(b->localPointY + lane);
+        const V clipLocalX = V::Load(b->localPointsX[j] + lane);
+        const V clipLocalY = V::Load(b->localPointsY[j] + lane);
+
+        V nx, ny, pointX, pointY, separation;
+        if (kKind == pv_circlesPosition) {
+            V ax, ay, bx, by;
+            TransformPoint(sA, qcA, originAx, originAy, localPointX, localPointY, &ax, &ay);
+            TransformPoint(sB, qcB, originBx, originBy, clipLocalX, clipLocalY, &bx, &by);
+            const V dx = bx - ax;
+            const V dy = by - ay;
+            // Normalised unless shorter than epsilon (then left as it is).
+            const V length = V::Sqrt(dx * dx + dy * dy);
+            const Mask tiny = V::Less(length, V::Set(pv_epsilon));
+            const V invLength = V::Set(1.0f) / length;
+            nx = V::Select(tiny, dx, dx * invLength);
+            ny = V::Select(tiny, dy, dy * invLength);
+            pointX = V::Set(0.5f) * (ax + bx);
+            pointY = V::Set(0.5f) * (ay + by);
+            separation = ((dx * nx + dy * ny) - radiusA) - radiusB;
+        } else {
+            // The reference face is A's or B's; the clip point is on the other body.
+            const Mask faceB = V::LoadMask(b->faceB + lane);
+            const V sR = V::Select(faceB, sB, sA);
+            const V cR = V::Select(faceB, qcB, qcA);
+            const V oRx = V::Select(faceB, originBx, originAx);
+            const V oRy = V::Select(faceB, originBy, originAy);
+            const V sI = V::Select(faceB, sA, sB);
+            const V cI = V::Select(faceB, qcA, qcB);
+            const V oIx = V::Select(faceB, originAx, originBx);
+            const V oIy = V::Select(faceB, originAy, originBy);
+            const V localNormalX = V::Load(b->localNormalX + lane);
+            const V localNormalY = V::Load(b->localNormalY + lane);
+            const V faceNx = cR * localNormalX - sR * localNormalY;
+            const V faceNy = sR * localNormalX + cR * localNormalY;
+            V planeX, planeY, clipX, clipY;
+            TransformPoint(sR, cR, oRx, oRy, localPointX, localPointY, &planeX, &planeY);
+            TransformPoint(sI, cI, oIx, oIy, clipLocalX, clipLocalY, &clipX, &clipY);
+            separation = (((clipX - planeX) * faceNx + (clipY - planeY) * faceNy) - radiusA) - radiusB;
+            pointX = clipX;
+            pointY = clipY;
+            // The correction wants the normal from A to B.
+            nx = V::Select(faceB, -faceNx, faceNx);
+            ny = V::Select(faceB, -faceNy, faceNy);
+        }
+        V::Store(separations[j] + lane, separation);
+
+        const V rAx = pointX - p.cAx;
+        const V rAy = pointY - p.cAy;
+        const V rBx = pointX - p.cBx;
+        const V rBy = pointY - p.cBy;
+
+        // Leave a slop of overlap so contacts persist, and limit the push per iteration.
+        const V C = V::Max(V::Set(-pv_maxLinearCorrection),
+                           V::Min(V::Set(pv_baumgarte) * (separation + V::Set(pv_linearSlop)), zero));
+
+        const V rnA = rAx * ny - rAy * nx;
+        const V rnB = rBx * ny - rBy * nx;
+        const V K = ((mA + mB) + (iA * rnA) * rnA) + (iB * rnB) * rnB;
+        const V impulse = V::Select(V::Greater(K, zero), (-C) / K, zero);
+
+        const V Px = impulse * nx;
+        const V Py = impulse * ny;
+        p.cAx = p.cAx - mA * Px;
+        p.cAy = p.cAy - mA * Py;
+        p.aA = p.aA - iA * (rAx * Py - rAy * Px);
+        p.cBx = p.cBx + mB * Px;
+        p.cBy = p.cBy + mB * Py;
+        p.aB = p.aB + iB * (rBx * Py - rBy * Px);
+    }
+
+    V::Scatter(positions, b->storeA + lane, p.cAx, p.cAy, p.aA);
+    V::Scatter(positions, b->storeB + lane, p.cBx, p.cBy, p.aB);
+}
+
+/// The smaller of minSeparation and the lanes' separations, lane by lane and point by point:
+/// the same order on every path.
+inline float32 ReduceSeparations(const pvPositionBatch* b, const float32 (*separations)[pv_batchLanes],
+                                 float32 minSeparation) {
+    for (int32 lane = 0; lane < pv_batchLanes && b->constraint[lane] >= 0; ++lane) {
+        const int32 pointCount = b->kind[lane] == pv_facePosition2 ? 2 : 1;
+        for (int32 j = 0; j < pointCount; ++j) {
+            float32 s = separations[j][lane];
+            minSeparation = minSeparation < s ? minSeparation : s;
+        }
+    }
+    return minSeparation;
+}
+
+template <class V, int32 kKind>
+float32 SolvePositionBatches(const pvPositionBatch* batches, int32 count, float32* positions,
+                             const pvLaneRotations& rotations, float32 minSeparation) {
+    for (int32 i = 0; i < count; ++i) {
+        alignas(32) float32 separations[2][pv_batchLanes];
+        for (int32 lane = 0; lane < pv_batchLanes; lane += V::width) {
+            CorrectPositionLanes<V, kKind>(batches + i, lane, positions, rotations, separations);
+        }
+        minSeparation = ReduceSeparations(batches + i, separations, minSeparation);
+    }
+    return minSeparation;
+}
+
+/// The kernels of lane type V.
+template <class V>
+constexpr pvLaneKernels LaneKernels() {
+    return {&WarmStartBatches<V>,
+            &SolveBatches<V, 1>,
+            &SolveBatches<V, 2>,
+            {&SolvePositionBatches<V, pv_circlesPosition>, &SolvePositionBatches<V, pv_facePosition1>,
+             &SolvePositionBatches<V, pv_facePosition2>}};
 }
 
 }  // namespace

@@ -28,12 +28,20 @@ struct pvAvx2Lane {
     friend pvAvx2Lane operator+(pvAvx2Lane a, pvAvx2Lane b) { return {_mm256_add_ps(a.v, b.v)}; }
     friend pvAvx2Lane operator-(pvAvx2Lane a, pvAvx2Lane b) { return {_mm256_sub_ps(a.v, b.v)}; }
     friend pvAvx2Lane operator*(pvAvx2Lane a, pvAvx2Lane b) { return {_mm256_mul_ps(a.v, b.v)}; }
+    friend pvAvx2Lane operator/(pvAvx2Lane a, pvAvx2Lane b) { return {_mm256_div_ps(a.v, b.v)}; }
     friend pvAvx2Lane operator-(pvAvx2Lane a) { return {_mm256_xor_ps(a.v, _mm256_set1_ps(-0.0f))}; }
+    static pvAvx2Lane Sqrt(pvAvx2Lane a) { return {_mm256_sqrt_ps(a.v)}; }
+    static pvAvx2Lane Set(float32 x) { return {_mm256_set1_ps(x)}; }
 
     static pvAvx2Lane Min(pvAvx2Lane a, pvAvx2Lane b) { return {_mm256_min_ps(a.v, b.v)}; }
     static pvAvx2Lane Max(pvAvx2Lane a, pvAvx2Lane b) { return {_mm256_max_ps(a.v, b.v)}; }
     // Ordered and quiet: false when either side is NaN, like the scalar a >= b.
     static Mask GreaterEqual(pvAvx2Lane a, pvAvx2Lane b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_GE_OQ)}; }
+    static Mask Greater(pvAvx2Lane a, pvAvx2Lane b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_GT_OQ)}; }
+    static Mask Less(pvAvx2Lane a, pvAvx2Lane b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_LT_OQ)}; }
+    static Mask LoadMask(const int32* p) {
+        return {_mm256_castsi256_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(p)))};
+    }
     static Mask And(Mask a, Mask b) { return {_mm256_and_ps(a.m, b.m)}; }
     static Mask Or(Mask a, Mask b) { return {_mm256_or_ps(a.m, b.m)}; }
     static pvAvx2Lane Select(Mask m, pvAvx2Lane a, pvAvx2Lane b) { return {_mm256_blendv_ps(b.v, a.v, m.m)}; }
@@ -56,8 +64,7 @@ struct pvAvx2Lane {
     }
 };
 
-const pvLaneKernels k_avx2Kernels = {&WarmStartBatches<pvAvx2Lane>, &SolveBatches<pvAvx2Lane, 1>,
-                                     &SolveBatches<pvAvx2Lane, 2>};
+const pvLaneKernels k_avx2Kernels = LaneKernels<pvAvx2Lane>();
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 // share bodies.
 #include "dynamics/contacts/pvContactLanes.h"
 
+#include <cmath>
+
 namespace {
 
 // One float; the comparisons and selections of the wide paths become plain ones.
@@ -19,11 +21,17 @@ struct pvScalarLane {
     friend pvScalarLane operator+(pvScalarLane a, pvScalarLane b) { return {a.v + b.v}; }
     friend pvScalarLane operator-(pvScalarLane a, pvScalarLane b) { return {a.v - b.v}; }
     friend pvScalarLane operator*(pvScalarLane a, pvScalarLane b) { return {a.v * b.v}; }
+    friend pvScalarLane operator/(pvScalarLane a, pvScalarLane b) { return {a.v / b.v}; }
     friend pvScalarLane operator-(pvScalarLane a) { return {-a.v}; }
+    static pvScalarLane Sqrt(pvScalarLane a) { return {std::sqrt(a.v)}; }
+    static pvScalarLane Set(float32 x) { return {x}; }
 
     static pvScalarLane Min(pvScalarLane a, pvScalarLane b) { return {a.v < b.v ? a.v : b.v}; }
     static pvScalarLane Max(pvScalarLane a, pvScalarLane b) { return {a.v > b.v ? a.v : b.v}; }
     static Mask GreaterEqual(pvScalarLane a, pvScalarLane b) { return a.v >= b.v; }
+    static Mask Greater(pvScalarLane a, pvScalarLane b) { return a.v > b.v; }
+    static Mask Less(pvScalarLane a, pvScalarLane b) { return a.v < b.v; }
+    static Mask LoadMask(const int32* p) { return *p != 0; }
     static Mask And(Mask a, Mask b) { return a && b; }
     static Mask Or(Mask a, Mask b) { return a || b; }
     static pvScalarLane Select(Mask m, pvScalarLane a, pvScalarLane b) { return m ? a : b; }
@@ -46,8 +54,7 @@ struct pvScalarLane {
     }
 };
 
-const pvLaneKernels k_scalarKernels = {&WarmStartBatches<pvScalarLane>, &SolveBatches<pvScalarLane, 1>,
-                                       &SolveBatches<pvScalarLane, 2>};
+const pvLaneKernels k_scalarKernels = LaneKernels<pvScalarLane>();
 
 }  // namespace
 
@@ -77,4 +84,30 @@ void pvSolveSerial(pvContactBatch* batches, int32 count, float32* velocities) {
             }
         }
     }
+}
+
+float32 pvSolvePositionsSerial(const pvPositionBatch* batches, int32 count, float32* positions,
+                               const pvLaneRotations& rotations, float32 minSeparation) {
+    for (int32 i = 0; i < count; ++i) {
+        const pvPositionBatch* batch = batches + i;
+        alignas(32) float32 separations[2][pv_batchLanes];
+        for (int32 lane = 0; lane < pv_batchLanes && batch->constraint[lane] >= 0; ++lane) {
+            switch (batch->kind[lane]) {
+                case pv_circlesPosition:
+                    CorrectPositionLanes<pvScalarLane, pv_circlesPosition>(batch, lane, positions, rotations,
+                                                                           separations);
+                    break;
+                case pv_facePosition1:
+                    CorrectPositionLanes<pvScalarLane, pv_facePosition1>(batch, lane, positions, rotations,
+                                                                         separations);
+                    break;
+                default:
+                    CorrectPositionLanes<pvScalarLane, pv_facePosition2>(batch, lane, positions, rotations,
+                                                                         separations);
+                    break;
+            }
+        }
+        minSeparation = ReduceSeparations(batch, separations, minSeparation);
+    }
+    return minSeparation;
 }

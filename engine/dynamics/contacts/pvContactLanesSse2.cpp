@@ -24,11 +24,19 @@ struct pvSse2Lane {
     friend pvSse2Lane operator+(pvSse2Lane a, pvSse2Lane b) { return {_mm_add_ps(a.v, b.v)}; }
     friend pvSse2Lane operator-(pvSse2Lane a, pvSse2Lane b) { return {_mm_sub_ps(a.v, b.v)}; }
     friend pvSse2Lane operator*(pvSse2Lane a, pvSse2Lane b) { return {_mm_mul_ps(a.v, b.v)}; }
+    friend pvSse2Lane operator/(pvSse2Lane a, pvSse2Lane b) { return {_mm_div_ps(a.v, b.v)}; }
     friend pvSse2Lane operator-(pvSse2Lane a) { return {_mm_xor_ps(a.v, _mm_set1_ps(-0.0f))}; }
+    static pvSse2Lane Sqrt(pvSse2Lane a) { return {_mm_sqrt_ps(a.v)}; }
+    static pvSse2Lane Set(float32 x) { return {_mm_set1_ps(x)}; }
 
     static pvSse2Lane Min(pvSse2Lane a, pvSse2Lane b) { return {_mm_min_ps(a.v, b.v)}; }
     static pvSse2Lane Max(pvSse2Lane a, pvSse2Lane b) { return {_mm_max_ps(a.v, b.v)}; }
     static Mask GreaterEqual(pvSse2Lane a, pvSse2Lane b) { return {_mm_cmpge_ps(a.v, b.v)}; }
+    static Mask Greater(pvSse2Lane a, pvSse2Lane b) { return {_mm_cmpgt_ps(a.v, b.v)}; }
+    static Mask Less(pvSse2Lane a, pvSse2Lane b) { return {_mm_cmplt_ps(a.v, b.v)}; }
+    static Mask LoadMask(const int32* p) {
+        return {_mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(p)))};
+    }
     static Mask And(Mask a, Mask b) { return {_mm_and_ps(a.m, b.m)}; }
     static Mask Or(Mask a, Mask b) { return {_mm_or_ps(a.m, b.m)}; }
     static pvSse2Lane Select(Mask m, pvSse2Lane a, pvSse2Lane b) {
@@ -45,8 +53,7 @@ struct pvSse2Lane {
     }
 };
 
-const pvLaneKernels k_sse2Kernels = {&WarmStartBatches<pvSse2Lane>, &SolveBatches<pvSse2Lane, 1>,
-                                     &SolveBatches<pvSse2Lane, 2>};
+const pvLaneKernels k_sse2Kernels = LaneKernels<pvSse2Lane>();
 
 }  // namespace
 
