@@ -410,7 +410,8 @@ int main(int argc, char** argv) {
     }
 
     const char* const laneNames[] = {"scalar", "SSE2", "AVX2"};
-    std::printf("Runs per scene and engine: %d, interleaved; ms = mean milliseconds per measured step.\n", runs);
+    std::printf("Runs per scene and engine: %d, interleaved; ms = mean milliseconds per measured step.\n",
+                runs);
     std::printf("The coloured solver runs on its %s path.\n\n", laneNames[pvGetLanePath()]);
     std::printf(
         "| scene | engine | median ms | min ms | max ms | Pivex / %s | stability | collide %% | solve init %% | "
@@ -466,8 +467,9 @@ int main(int argc, char** argv) {
                 same = same && r.ok && r.checksum == r0.checksum;
             }
             char line[256];
+            const char* solver = s.engine == Engine::pivex ? "sequential" : "coloured";
             std::snprintf(line, sizeof(line), "%-13s %-10s %016" PRIx64 "  (%d steps, %d bodies, %d joints)%s",
-                          info->name, s.engine == Engine::pivex ? "sequential" : "coloured", r0.checksum,
+                          info->name, solver, r0.checksum,
                           info->warmupSteps + info->measuredSteps, r0.bodyCount, r0.jointCount,
                           same ? "" : "  RUNS DIFFER");
             checksumLines.push_back(line);

@@ -384,7 +384,8 @@ class JointChains : public PeerScene {
             for (int n = 0; n < 50; ++n) {
                 cpBody* body = AddBox(0.05f, 0.25f, Vec(x, -0.25f - 0.5f * static_cast<float>(n)), 20.0f);
                 cpShapeSetFilter(m_shapes.back(), links);
-                cpConstraint* pivot = AddConstraint(cpPivotJointNew(above, body, Vec(x, -0.5f * static_cast<float>(n))));
+                cpConstraint* pivot =
+                    AddConstraint(cpPivotJointNew(above, body, Vec(x, -0.5f * static_cast<float>(n))));
                 cpConstraintSetErrorBias(pivot, kChainErrorBias);
                 above = body;
             }

@@ -363,7 +363,8 @@ void pvIsland::Report(const pvContactVelocityConstraint* constraints, const int3
     for (int32 i = 0; i < m_contactCount; ++i) {
         pvContact* c = m_contacts[i];
 
-        const pvContactVelocityConstraint* vc = constraints + (slotOfContact != nullptr ? slotOfContact[i] : i);
+        const pvContactVelocityConstraint* vc =
+            constraints + (slotOfContact != nullptr ? slotOfContact[i] : i);
 
         pvContactImpulse impulse;
         for (int32 j = 0; j < pv_maxManifoldPoints; ++j) {

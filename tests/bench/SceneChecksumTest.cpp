@@ -89,7 +89,8 @@ struct LanePathCase {
     const char* name;
     pvLanePath path;
 };
-const LanePathCase kLanePaths[] = {{"scalar", pv_scalarLanes}, {"sse2", pv_sse2Lanes}, {"avx2", pv_avx2Lanes}};
+const LanePathCase kLanePaths[] = {
+    {"scalar", pv_scalarLanes}, {"sse2", pv_sse2Lanes}, {"avx2", pv_avx2Lanes}};
 
 class ColoredSceneGolden : public ::testing::TestWithParam<std::tuple<GoldenCase, LanePathCase>> {};
 
@@ -107,9 +108,11 @@ TEST_P(ColoredSceneGolden, EndsInTheRecordedStateOnEveryInstructionPath) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ColoredSceneGolden,
-                         ::testing::Combine(::testing::ValuesIn(kColoredGoldenCases), ::testing::ValuesIn(kLanePaths)),
+                         ::testing::Combine(::testing::ValuesIn(kColoredGoldenCases),
+                                            ::testing::ValuesIn(kLanePaths)),
                          [](const ::testing::TestParamInfo<std::tuple<GoldenCase, LanePathCase>>& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
                          });
 
 // Two fresh worlds in one process must not influence each other (shared tables, counters).

@@ -43,7 +43,8 @@ TEST(ConstraintColoring, NoTwoConstraintsOfAColourShareADynamicBodyOnRandomGraph
         std::vector<uint32> masks(bodyCount, 0u);
         std::vector<int32> colors;
         for (int32 i = 0; i < count; ++i) {
-            colors.push_back(pvColorConstraint(masks.data(), bodyA[i], dynamic[bodyA[i]], bodyB[i], dynamic[bodyB[i]]));
+            colors.push_back(
+                pvColorConstraint(masks.data(), bodyA[i], dynamic[bodyA[i]], bodyB[i], dynamic[bodyB[i]]));
         }
 
         auto sharesDynamicBody = [&](int32 i, int32 j) {
@@ -135,7 +136,8 @@ struct MixedScene {
         plank = MakeBody(&world, pv_dynamicBody, pvVec2(0.0f, 0.3f));
         AddBox(plank, 14.0f, 0.25f, Material{20.0f, 0.6f, 0.0f, false});
         for (int32 i = 0; i < 40; ++i) {
-            pvBody* box = MakeBody(&world, pv_dynamicBody, pvVec2(-13.5f + 0.69f * i, 0.85f + 0.02f * (i % 3)));
+            pvBody* box =
+                MakeBody(&world, pv_dynamicBody, pvVec2(-13.5f + 0.69f * i, 0.85f + 0.02f * (i % 3)));
             AddBox(box, 0.3f, 0.3f, Material{1.0f, 0.5f, 0.0f, false});
         }
         // A second layer of circles that bounce (restitution targets), and a needle whose two points
@@ -295,7 +297,8 @@ TEST(ColoredSolver, IslandsOfOneContactAreSolvedExactlyAsInTheSequentialOrder) {
         // Two nearly redundant points.
         AddBox(MakeBody(world, pv_dynamicBody, pvVec2(5.0f, 1.2f)), 0.004f, 1.0f);
         // Starts overlapping the ground: the position correction works.
-        AddBox(MakeBody(world, pv_dynamicBody, pvVec2(12.0f, 0.3f)), 0.5f, 0.5f, Material{3.0f, 0.4f, 0.0f, false});
+        AddBox(MakeBody(world, pv_dynamicBody, pvVec2(12.0f, 0.3f)), 0.5f, 0.5f,
+               Material{3.0f, 0.4f, 0.0f, false});
         // Carried by a conveyor.
         AddBox(MakeBody(world, pv_dynamicBody, pvVec2(39.0f, 1.7f)), 0.4f, 0.4f);
         // Rides a moving kinematic platform.
@@ -344,7 +347,8 @@ class ColoredSolverReports : public ::testing::TestWithParam<pvSolverOrder> {};
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Solvers, ColoredSolverReports, ::testing::ValuesIn(kBothSolverOrders), SolverOrderName);
+INSTANTIATE_TEST_SUITE_P(Solvers, ColoredSolverReports, ::testing::ValuesIn(kBothSolverOrders),
+                         SolverOrderName);
 
 // Each contact's impulses come out of its own lane: PostSolve reports every touching contact once,
 // with the impulses stored in its manifold for the next step's warm start. (Without the continuous
@@ -361,7 +365,8 @@ TEST_P(ColoredSolverReports, PostSolveReportsEachTouchingContactOnceWithItsStore
     AddEdge(ground, pvVec2(-6.0f, 0.0f), pvVec2(-6.0f, 12.0f));
     AddEdge(ground, pvVec2(6.0f, 0.0f), pvVec2(6.0f, 12.0f));
     for (int32 i = 0; i < 80; ++i) {
-        pvBody* b = MakeBody(&world, pv_dynamicBody, pvVec2(-5.0f + 0.9f * (i % 11), 0.6f + 0.9f * (i / 11)), 0.1f * i);
+        pvBody* b = MakeBody(&world, pv_dynamicBody, pvVec2(-5.0f + 0.9f * (i % 11), 0.6f + 0.9f * (i / 11)),
+                             0.1f * i);
         if (i % 2 == 0) {
             AddBox(b, 0.4f, 0.35f);
         } else {
@@ -400,7 +405,8 @@ class OrderSwitcher : public pvContactListener {
   public:
     void BeginContact(pvContact* contact) override {
         pvWorld* world = contact->GetFixtureA()->GetBody()->GetWorld();
-        world->SetSolverOrder(world->GetSolverOrder() == pv_coloredOrder ? pv_sequentialOrder : pv_coloredOrder);
+        world->SetSolverOrder(world->GetSolverOrder() == pv_coloredOrder ? pv_sequentialOrder
+                                                                         : pv_coloredOrder);
         ++calls;
     }
     int32 calls = 0;

@@ -44,11 +44,14 @@ class ContactSolverBlock : public SolverOrderTest {};
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Solvers, ContactSolverWarmStart, ::testing::ValuesIn(kBothSolverOrders), SolverOrderName);
+INSTANTIATE_TEST_SUITE_P(Solvers, ContactSolverWarmStart, ::testing::ValuesIn(kBothSolverOrders),
+                         SolverOrderName);
 INSTANTIATE_TEST_SUITE_P(Solvers, ContactSolverRestitution, ::testing::ValuesIn(kBothSolverOrders),
                          SolverOrderName);
-INSTANTIATE_TEST_SUITE_P(Solvers, ContactSolverPosition, ::testing::ValuesIn(kBothSolverOrders), SolverOrderName);
-INSTANTIATE_TEST_SUITE_P(Solvers, ContactSolverBlock, ::testing::ValuesIn(kBothSolverOrders), SolverOrderName);
+INSTANTIATE_TEST_SUITE_P(Solvers, ContactSolverPosition, ::testing::ValuesIn(kBothSolverOrders),
+                         SolverOrderName);
+INSTANTIATE_TEST_SUITE_P(Solvers, ContactSolverBlock, ::testing::ValuesIn(kBothSolverOrders),
+                         SolverOrderName);
 
 TEST_P(ContactSolverWarmStart, CarriedImpulsesAreScaledByTheRatioOfTimeSteps) {
     struct Case {

@@ -380,6 +380,9 @@ TEST_P(Wheel, AxisIsUsedAsGiven) {
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Solvers, Revolute, ::testing::Values(pv_sequentialOrder, pv_coloredOrder), SolverOrderName);
-INSTANTIATE_TEST_SUITE_P(Solvers, Prismatic, ::testing::Values(pv_sequentialOrder, pv_coloredOrder), SolverOrderName);
-INSTANTIATE_TEST_SUITE_P(Solvers, Wheel, ::testing::Values(pv_sequentialOrder, pv_coloredOrder), SolverOrderName);
+INSTANTIATE_TEST_SUITE_P(Solvers, Revolute, ::testing::Values(pv_sequentialOrder, pv_coloredOrder),
+                         SolverOrderName);
+INSTANTIATE_TEST_SUITE_P(Solvers, Prismatic, ::testing::Values(pv_sequentialOrder, pv_coloredOrder),
+                         SolverOrderName);
+INSTANTIATE_TEST_SUITE_P(Solvers, Wheel, ::testing::Values(pv_sequentialOrder, pv_coloredOrder),
+                         SolverOrderName);

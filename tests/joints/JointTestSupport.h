@@ -92,7 +92,7 @@ protected:
 /// same with both solvers (INSTANTIATE_TEST_SUITE_P(Solvers, Suite,
 /// ::testing::Values(pv_sequentialOrder, pv_coloredOrder), SolverOrderName)).
 class BothSolvers : public JointWorld, public ::testing::WithParamInterface<pvSolverOrder> {
-protected:
+  protected:
     void SetUp() override {
         solverOrder = GetParam();
         JointWorld::SetUp();

@@ -28,9 +28,12 @@ struct SceneGolden {
 // first, each saying why the results had to change):
 // - first recording.
 const SceneGolden kStackingGoldens[] = {
-    {"Pyramid", 0xb29a0c5a96634fdaull}, {"Vertical Stack", 0x38536768a2949cc4ull},
-    {"SphereStack", 0xda1797f096997379ull}, {"Tiles", 0xf04d9befe3f99195ull},
-    {"Tumbler", 0x862ed16ef5f757b8ull}, {"Confined", 0x902dca9c47fa0dc3ull},
+    {"Pyramid", 0xb29a0c5a96634fdaull},
+    {"Vertical Stack", 0x38536768a2949cc4ull},
+    {"SphereStack", 0xda1797f096997379ull},
+    {"Tiles", 0xf04d9befe3f99195ull},
+    {"Tumbler", 0x862ed16ef5f757b8ull},
+    {"Confined", 0x902dca9c47fa0dc3ull},
     {"Add Pair Stress Test", 0x90465e62bf09e58aull},
 };
 
@@ -38,7 +41,8 @@ struct LanePathCase {
     const char* name;
     pvLanePath path;
 };
-const LanePathCase kLanePaths[] = {{"scalar", pv_scalarLanes}, {"sse2", pv_sse2Lanes}, {"avx2", pv_avx2Lanes}};
+const LanePathCase kLanePaths[] = {
+    {"scalar", pv_scalarLanes}, {"sse2", pv_sse2Lanes}, {"avx2", pv_avx2Lanes}};
 
 std::string Hex(uint64_t v) {
     char buf[32];
@@ -66,7 +70,8 @@ TEST_P(ColoredStackingScene, EndsInTheRecordedStateOnEveryInstructionPath) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stacking, ColoredStackingScene,
-                         ::testing::Combine(::testing::ValuesIn(kStackingGoldens), ::testing::ValuesIn(kLanePaths)),
+                         ::testing::Combine(::testing::ValuesIn(kStackingGoldens),
+                                            ::testing::ValuesIn(kLanePaths)),
                          [](const ::testing::TestParamInfo<std::tuple<SceneGolden, LanePathCase>>& info) {
                              std::string name;
                              for (const char* c = std::get<0>(info.param).title; *c != '\0'; ++c) {

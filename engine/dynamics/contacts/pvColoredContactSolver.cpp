@@ -316,8 +316,8 @@ int32 pvColoredContactSolver::Pack(const int32* contacts, int32 count, int32 bat
 }
 
 void pvColoredContactSolver::InitializeVelocityConstraints() {
-    pvContactConstraints::PrepareVelocities(m_velocityConstraints, m_positionConstraints, m_count, m_positions,
-                                            m_velocities, m_rotations);
+    pvContactConstraints::PrepareVelocities(m_velocityConstraints, m_positionConstraints, m_count,
+                                            m_positions, m_velocities, m_rotations);
 
     // Within a colour, the two-point contacts and the one-point contacts fill batches of their own
     // (the order inside a colour does not change the result). The preparation may have reduced
@@ -443,14 +443,15 @@ bool pvColoredContactSolver::SolvePositionConstraints() {
     for (int32 c = 0; c < m_colorCount; ++c) {
         for (int32 kind = 0; kind < pv_positionKindCount; ++kind) {
             int32 first = m_positionStart[c][kind];
-            int32 end = kind + 1 < pv_positionKindCount ? m_positionStart[c][kind + 1] : m_positionStart[c + 1][0];
+            int32 end =
+                kind + 1 < pv_positionKindCount ? m_positionStart[c][kind + 1] : m_positionStart[c + 1][0];
             minSeparation = m_kernels->solvePositions[kind](m_positionBatches + first, end - first, positions,
                                                             rotations, minSeparation);
         }
     }
     int32 serial = m_positionStart[m_colorCount][0];
-    minSeparation = pvSolvePositionsSerial(m_positionBatches + serial, m_positionBatchCount - serial, positions,
-                                           rotations, minSeparation);
+    minSeparation = pvSolvePositionsSerial(m_positionBatches + serial, m_positionBatchCount - serial,
+                                           positions, rotations, minSeparation);
 
     // Separations are never pushed beyond -slop, so allow a margin of three slops.
     return minSeparation >= -3.0f * pv_linearSlop;

@@ -96,7 +96,7 @@ class pvColoredContactSolver {
     /// the serial ones start at m_contactStart[m_colorCount].
     int32 m_contactStart[pv_maxConstraintColors + 2];
 
-    int32* m_list;              ///< scratch for laying out the batches
+    int32* m_list;  ///< scratch for laying out the batches
     pvContactBatch* m_batches;
     int32 m_batchCapacity;
     /// Colour c's two-point batches are [m_twoPointStart[c], m_onePointStart[c]), its one-point

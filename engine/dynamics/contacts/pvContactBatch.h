@@ -33,8 +33,8 @@ struct pvBatchPoint {
 struct alignas(32) pvContactBatch {
     int32 indexA[pv_batchLanes], indexB[pv_batchLanes];  ///< island indices of the bodies read
     int32 storeA[pv_batchLanes], storeB[pv_batchLanes];  ///< island indices written back, or -1
-    int32 constraint[pv_batchLanes];  ///< the island contact of each lane, or -1
-    int32 pointCount[pv_batchLanes];  ///< 1 or 2
+    int32 constraint[pv_batchLanes];                     ///< the island contact of each lane, or -1
+    int32 pointCount[pv_batchLanes];                     ///< 1 or 2
     float32 normalX[pv_batchLanes], normalY[pv_batchLanes];
     float32 friction[pv_batchLanes];
     float32 tangentSpeed[pv_batchLanes];
@@ -42,15 +42,15 @@ struct alignas(32) pvContactBatch {
     float32 invMassB[pv_batchLanes], invIB[pv_batchLanes];
     pvBatchPoint points[2];
     float32 k11[pv_batchLanes], k12[pv_batchLanes], k22[pv_batchLanes];  ///< two-point mass matrix K
-    float32 m11[pv_batchLanes], m12[pv_batchLanes];  ///< K's inverse: first column
-    float32 m21[pv_batchLanes], m22[pv_batchLanes];  ///< second column
+    float32 m11[pv_batchLanes], m12[pv_batchLanes];                      ///< K's inverse: first column
+    float32 m21[pv_batchLanes], m22[pv_batchLanes];                      ///< second column
 };
 
 /// The kinds of position batches: what a lane's manifold is and how many points it corrects.
 enum pvPositionKind {
-    pv_circlesPosition = 0,   ///< a circles manifold: one point, the normal between the two points
-    pv_facePosition1 = 1,     ///< a face manifold (of A or of B) with one point
-    pv_facePosition2 = 2,     ///< a face manifold with two points, corrected one after the other
+    pv_circlesPosition = 0,  ///< a circles manifold: one point, the normal between the two points
+    pv_facePosition1 = 1,    ///< a face manifold (of A or of B) with one point
+    pv_facePosition2 = 2,    ///< a face manifold with two points, corrected one after the other
     pv_positionKindCount = 3
 };
 
@@ -62,9 +62,9 @@ struct alignas(32) pvPositionBatch {
     int32 storeA[pv_batchLanes], storeB[pv_batchLanes];  ///< island indices written back, or -1
     int32 constraint[pv_batchLanes];                     ///< the island contact of each lane, or -1
     int32 kind[pv_batchLanes];                           ///< pvPositionKind
-    int32 faceB[pv_batchLanes];      ///< all bits set when the reference face is B's, else 0
-    int32 centredA[pv_batchLanes];   ///< A's points are at its centre of mass (pvTakesIdentity)
-    int32 centredB[pv_batchLanes];   ///< the same for B
+    int32 faceB[pv_batchLanes];     ///< all bits set when the reference face is B's, else 0
+    int32 centredA[pv_batchLanes];  ///< A's points are at its centre of mass (pvTakesIdentity)
+    int32 centredB[pv_batchLanes];  ///< the same for B
     float32 localPointsX[2][pv_batchLanes], localPointsY[2][pv_batchLanes];
     float32 localNormalX[pv_batchLanes], localNormalY[pv_batchLanes];
     float32 localPointX[pv_batchLanes], localPointY[pv_batchLanes];
@@ -102,8 +102,8 @@ struct pvLaneKernels {
     /// One position iteration over batches of the kind of the index (pvPositionKind); returns the
     /// smaller of minSeparation and every lane's separations, taken lane by lane, point by point.
     float32 (*solvePositions[pv_positionKindCount])(const pvPositionBatch* batches, int32 count,
-                                                     float32* positions, const pvLaneRotations& rotations,
-                                                     float32 minSeparation);
+                                                    float32* positions, const pvLaneRotations& rotations,
+                                                    float32 minSeparation);
 };
 
 /// The kernels of each path; a path that this build could not compile (no SSE2 or AVX2 code

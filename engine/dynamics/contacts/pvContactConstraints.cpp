@@ -118,9 +118,9 @@ void pvContactConstraints::Initialize(const pvContactSolverDef& def, const int32
 }
 
 void pvContactConstraints::PrepareVelocities(pvContactVelocityConstraint* velocityConstraints,
-                                             const pvContactPositionConstraint* positionConstraints, int32 count,
-                                             const pvPosition* positions, const pvVelocity* velocities,
-                                             pvCachedRotation* rotations) {
+                                             const pvContactPositionConstraint* positionConstraints,
+                                             int32 count, const pvPosition* positions,
+                                             const pvVelocity* velocities, pvCachedRotation* rotations) {
     for (int32 i = 0; i < count; ++i) {
         pvContactVelocityConstraint* vc = velocityConstraints + i;
         const pvContactPositionConstraint* pc = positionConstraints + i;
@@ -161,8 +161,10 @@ void pvContactConstraints::PrepareVelocities(pvContactVelocityConstraint* veloci
 
         pvAssert(manifold.pointCount > 0);
 
-        pvTransform xfA = pvFrameOf(pvTakesIdentity(pc->centredA, aA, cA), rotations + indexA, aA, cA, localCenterA);
-        pvTransform xfB = pvFrameOf(pvTakesIdentity(pc->centredB, aB, cB), rotations + indexB, aB, cB, localCenterB);
+        pvTransform xfA =
+            pvFrameOf(pvTakesIdentity(pc->centredA, aA, cA), rotations + indexA, aA, cA, localCenterA);
+        pvTransform xfB =
+            pvFrameOf(pvTakesIdentity(pc->centredB, aB, cB), rotations + indexB, aB, cB, localCenterB);
 
         pvWorldManifold worldManifold;
         worldManifold.Initialize(&manifold, xfA, radiusA, xfB, radiusB);

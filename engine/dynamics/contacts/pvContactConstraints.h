@@ -235,7 +235,8 @@ PV_FORCE_INLINE void pvStorePositionLane(const pvPositionLane& l, pvPosition* po
 }
 
 /// Non-linear Gauss-Seidel on point j: the transforms follow every point's correction.
-PV_FORCE_INLINE void pvCorrectPoint(pvPositionLane* l, int32 j, pvCachedRotation* rotations, float32 baumgarte) {
+PV_FORCE_INLINE void pvCorrectPoint(pvPositionLane* l, int32 j, pvCachedRotation* rotations,
+                                    float32 baumgarte) {
     const pvContactPositionConstraint* pc = l->pc;
 
     const bool atCentreA = pvTakesIdentity(pc->centredA, l->aA, l->cA);

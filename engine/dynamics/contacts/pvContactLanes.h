@@ -35,7 +35,8 @@ namespace {
 #if defined(__SSE2__) || defined(_M_X64)
 /// Four bodies' velocities into four lanes. Bodies are three floats apart: the pair (v.x, v.y)
 /// moves as one 64-bit half, w alone.
-PV_LANE_INLINE void pvGatherFour(const float32* velocities, const int32* index, __m128* x, __m128* y, __m128* w) {
+PV_LANE_INLINE void pvGatherFour(const float32* velocities, const int32* index, __m128* x, __m128* y,
+                                 __m128* w) {
     const float32* p0 = velocities + 3 * index[0];
     const float32* p1 = velocities + 3 * index[1];
     const float32* p2 = velocities + 3 * index[2];
@@ -141,7 +142,8 @@ PV_LANE_INLINE pvLaneArms<V> LoadArms(const pvBatchPoint& p, int32 lane) {
 
 /// vA -= mA P, wA -= iA cross(rA, P), vB += mB P, wB += iB cross(rB, P).
 template <class V>
-PV_LANE_INLINE void ApplyImpulse(pvLaneBodies<V>* b, const pvLaneFrame<V>& f, const pvLaneArms<V>& r, V Px, V Py) {
+PV_LANE_INLINE void ApplyImpulse(pvLaneBodies<V>* b, const pvLaneFrame<V>& f, const pvLaneArms<V>& r, V Px,
+                                 V Py) {
     b->vAx = b->vAx - f.mA * Px;
     b->vAy = b->vAy - f.mA * Py;
     b->wA = b->wA - f.iA * (r.rAx * Py - r.rAy * Px);
@@ -180,7 +182,8 @@ PV_LANE_INLINE void SolveFriction(pvLaneBodies<V>* b, const pvLaneFrame<V>& f, p
 
 /// The normal impulse of a one-point constraint; it may only push.
 template <class V>
-PV_LANE_INLINE void SolveNormalOnePoint(pvLaneBodies<V>* b, const pvLaneFrame<V>& f, pvBatchPoint* p, int32 lane) {
+PV_LANE_INLINE void SolveNormalOnePoint(pvLaneBodies<V>* b, const pvLaneFrame<V>& f, pvBatchPoint* p,
+                                        int32 lane) {
     pvLaneArms<V> r = LoadArms<V>(*p, lane);
     V dvx, dvy;
     RelativeVelocity(*b, r, &dvx, &dvy);
@@ -370,8 +373,9 @@ PV_LANE_INLINE void TransformPoint(V s, V c, V px, V py, V vx, V vy, V* x, V* y)
 /// identity gives the same bits as the body's rotation), else the cached rotation of the angle,
 /// evaluated again only when the angle's bits changed. Empty lanes get the identity.
 template <class V>
-PV_LANE_INLINE void LaneRotations(const int32* index, const int32* centred, const int32* constraint, V cx, V cy,
-                                  V angle, const pvLaneRotations& rotations, float32* sines, float32* cosines) {
+PV_LANE_INLINE void LaneRotations(const int32* index, const int32* centred, const int32* constraint, V cx,
+                                  V cy, V angle, const pvLaneRotations& rotations, float32* sines,
+                                  float32* cosines) {
     alignas(32) float32 x[pv_batchLanes], y[pv_batchLanes], a[pv_batchLanes];
     V::Store(x, cx);
     V::Store(y, cy);
@@ -419,10 +423,10 @@ PV_LANE_INLINE void CorrectPositionLanes(const pvPositionBatch* b, int32 lane, f
         // The rotations at the current angles.
         alignas(32) float32 sinA[pv_batchLanes], cosA[pv_batchLanes];
         alignas(32) float32 sinB[pv_batchLanes], cosB[pv_batchLanes];
-        LaneRotations<V>(b->indexA + lane, b->centredA + lane, b->constraint + lane, p.cAx, p.cAy, p.aA, rotations,
-                         sinA, cosA);
-        LaneRotations<V>(b->indexB + lane, b->centredB + lane, b->constraint + lane, p.cBx, p.cBy, p.aB, rotations,
-                         sinB, cosB);
+        LaneRotations<V>(b->indexA + lane, b->centredA + lane, b->constraint + lane, p.cAx, p.cAy, p.aA,
+                         rotations, sinA, cosA);
+        LaneRotations<V>(b->indexB + lane, b->centredB + lane, b->constraint + lane, p.cBx, p.cBy, p.aB,
+                         rotations, sinB, cosB);
         const V sA = V::Load(sinA);
         const V qcA = V::Load(cosA);
         const V sB = V::Load(sinB);

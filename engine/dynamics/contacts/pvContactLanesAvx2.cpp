@@ -13,7 +13,9 @@ struct pvAvx2Mask {
     __m256 m;
 };
 
-inline __m256 Join(__m128 low, __m128 high) { return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1); }
+inline __m256 Join(__m128 low, __m128 high) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
 
 struct pvAvx2Lane {
     static constexpr int32 width = 8;
@@ -58,9 +60,9 @@ struct pvAvx2Lane {
 
     static void Scatter(float32* velocities, const int32* store, pvAvx2Lane x, pvAvx2Lane y, pvAvx2Lane w) {
         pvScatterFour(velocities, store, _mm256_castps256_ps128(x.v), _mm256_castps256_ps128(y.v),
-                       _mm256_castps256_ps128(w.v));
+                      _mm256_castps256_ps128(w.v));
         pvScatterFour(velocities, store + 4, _mm256_extractf128_ps(x.v, 1), _mm256_extractf128_ps(y.v, 1),
-                       _mm256_extractf128_ps(w.v, 1));
+                      _mm256_extractf128_ps(w.v, 1));
     }
 };
 

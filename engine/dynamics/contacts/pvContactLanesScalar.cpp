@@ -44,7 +44,8 @@ struct pvScalarLane {
         w->v = p[2];
     }
 
-    static void Scatter(float32* velocities, const int32* store, pvScalarLane x, pvScalarLane y, pvScalarLane w) {
+    static void Scatter(float32* velocities, const int32* store, pvScalarLane x, pvScalarLane y,
+                        pvScalarLane w) {
         if (store[0] >= 0) {
             float32* p = velocities + 3 * store[0];
             p[0] = x.v;

@@ -343,8 +343,8 @@ void pvContactSolver::InitializeVelocityConstraints() {
         m_passes->InitializeVelocityConstraints(this);
         return;
     }
-    pvContactConstraints::PrepareVelocities(m_velocityConstraints, m_positionConstraints, m_count, m_positions,
-                                            m_velocities, m_rotations);
+    pvContactConstraints::PrepareVelocities(m_velocityConstraints, m_positionConstraints, m_count,
+                                            m_positions, m_velocities, m_rotations);
 
     // Tangent speeds and restitution targets are +0 on most islands (no conveyor, no bounce).
     m_plain = true;
