@@ -5,12 +5,11 @@
 #include <cstdint>
 
 void* pvScratchBuffer::Reserve(int32 size) {
-    pvAssert(size >= 0);
+    pvAssert(size >= 0 && size <= pv_maxScratchSize);
     if (size > m_capacity) {
         pvFree(m_memory);
-        const int64_t limit = 0x7fffffff - pv_scratchAlignment;
         int64_t grown = static_cast<int64_t>(size) + size / 2;
-        m_capacity = static_cast<int32>(grown <= limit ? grown : size);
+        m_capacity = static_cast<int32>(grown <= pv_maxScratchSize ? grown : size);
         m_memory = pvAlloc(m_capacity + pv_scratchAlignment);
     }
     std::uintptr_t address = reinterpret_cast<std::uintptr_t>(m_memory);

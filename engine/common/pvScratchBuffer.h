@@ -18,8 +18,8 @@ class pvScratchBuffer {
     pvScratchBuffer(const pvScratchBuffer&) = delete;
     pvScratchBuffer& operator=(const pvScratchBuffer&) = delete;
 
-    /// At least size bytes, aligned to pv_scratchAlignment; valid until the next Reserve. The
-    /// contents are not kept when the block grows; it never shrinks.
+    /// At least size bytes (0 to pv_maxScratchSize), aligned to pv_scratchAlignment; valid until
+    /// the next Reserve. The contents are not kept when the block grows; it never shrinks.
     void* Reserve(int32 size);
 
     /// Bytes held.
@@ -32,5 +32,8 @@ class pvScratchBuffer {
 
 /// Alignment of the memory pvScratchBuffer::Reserve returns (the widest SIMD register).
 #define pv_scratchAlignment 32
+
+/// The largest block pvScratchBuffer::Reserve serves.
+#define pv_maxScratchSize (0x7fffffff - pv_scratchAlignment)
 
 #endif

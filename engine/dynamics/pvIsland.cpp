@@ -161,7 +161,8 @@ void pvIsland::Solve(pvProfile* profile, const pvTimeStep& step, const pvVec2& g
     contactSolverDef.passes = m_contactPasses;
 
     bool positionSolved;
-    if (order == pv_coloredOrder && m_scratch != nullptr) {
+    if (order == pv_coloredOrder && m_scratch != nullptr &&
+        pvColoredContactSolver::CanSolve(m_contactCount, m_bodyCount)) {
         pvColoredContactSolver contactSolver(&contactSolverDef, m_bodies, m_scratch);
         JointsAndContacts<pvColoredContactSolver> solver(&contactSolver, m_joints, m_jointCount);
         positionSolved = SolveConstraints(&solver, profile, step);

@@ -159,7 +159,39 @@ T* At(void* base, int64_t offset) {
     return reinterpret_cast<T*>(static_cast<char*>(base) + offset);
 }
 
+// Where the solver's arrays for an island of count contacts and bodyCount bodies lie.
+struct SolverLayout {
+    SolverLayout(int32 count, int32 bodyCount) {
+        // Each colour's two lists (two-point and one-point contacts) may end in a batch that is not
+        // full, and so may the serial list; the same for the three kinds of position batches.
+        batchCapacity = count / pv_batchLanes + 2 * pv_maxConstraintColors + 1;
+        positionBatchCapacity = count / pv_batchLanes + pv_positionKindCount * pv_maxConstraintColors + 1;
+        ArrayLayout layout;
+        positionsAt = layout.Add<pvContactPositionConstraint>(count);
+        velocitiesAt = layout.Add<pvContactVelocityConstraint>(count);
+        rotationsAt = layout.Add<pvCachedRotation>(bodyCount);
+        laneRotationsAt = layout.Add<pvLaneRotationCache>(bodyCount);
+        movableAt = layout.Add<bool>(bodyCount);
+        orderAt = layout.Add<int32>(count);
+        listAt = layout.Add<int32>(count);
+        batchesAt = layout.Add<pvContactBatch>(batchCapacity);
+        positionBatchesAt = layout.Add<pvPositionBatch>(positionBatchCapacity);
+        masksAt = layout.Add<uint32>(bodyCount);
+        colorsAt = layout.Add<int8>(count);
+        size = layout.Size();
+    }
+
+    int32 batchCapacity, positionBatchCapacity;
+    int64_t positionsAt, velocitiesAt, rotationsAt, laneRotationsAt, movableAt, orderAt, listAt;
+    int64_t batchesAt, positionBatchesAt, masksAt, colorsAt;
+    int64_t size;
+};
+
 }  // namespace
+
+bool pvColoredContactSolver::CanSolve(int32 contactCount, int32 bodyCount) {
+    return SolverLayout(contactCount, bodyCount).size <= pv_maxScratchSize;
+}
 
 pvColoredContactSolver::pvColoredContactSolver(const pvContactSolverDef* def, pvBody** bodies,
                                                pvScratchBuffer* scratch) {
@@ -170,39 +202,25 @@ pvColoredContactSolver::pvColoredContactSolver(const pvContactSolverDef* def, pv
     m_count = def->count;
     m_bodyCount = def->bodyCount;
 
-    // Each colour's two lists (two-point and one-point contacts) may end in a batch that is not
-    // full, and so may the serial list.
-    m_batchCapacity = m_count / pv_batchLanes + 2 * pv_maxConstraintColors + 1;
+    const SolverLayout layout(m_count, m_bodyCount);
+    pvAssert(layout.size <= pv_maxScratchSize);
+    m_batchCapacity = layout.batchCapacity;
     m_batchCount = 0;
-    // The same for the three kinds of position batches.
-    m_positionBatchCapacity = m_count / pv_batchLanes + pv_positionKindCount * pv_maxConstraintColors + 1;
+    m_positionBatchCapacity = layout.positionBatchCapacity;
     m_positionBatchCount = 0;
 
-    ArrayLayout layout;
-    const int64_t positionsAt = layout.Add<pvContactPositionConstraint>(m_count);
-    const int64_t velocitiesAt = layout.Add<pvContactVelocityConstraint>(m_count);
-    const int64_t rotationsAt = layout.Add<pvCachedRotation>(m_bodyCount);
-    const int64_t laneRotationsAt = layout.Add<pvLaneRotationCache>(m_bodyCount);
-    const int64_t movableAt = layout.Add<bool>(m_bodyCount);
-    const int64_t orderAt = layout.Add<int32>(m_count);
-    const int64_t listAt = layout.Add<int32>(m_count);
-    const int64_t batchesAt = layout.Add<pvContactBatch>(m_batchCapacity);
-    const int64_t positionBatchesAt = layout.Add<pvPositionBatch>(m_positionBatchCapacity);
-    const int64_t masksAt = layout.Add<uint32>(m_bodyCount);
-    const int64_t colorsAt = layout.Add<int8>(m_count);
-    pvAssert(layout.Size() <= 0x7fffffff - pv_scratchAlignment);
-    void* base = scratch->Reserve(static_cast<int32>(layout.Size()));
-    m_positionConstraints = At<pvContactPositionConstraint>(base, positionsAt);
-    m_velocityConstraints = At<pvContactVelocityConstraint>(base, velocitiesAt);
-    m_rotations = At<pvCachedRotation>(base, rotationsAt);
-    m_laneRotations = At<pvLaneRotationCache>(base, laneRotationsAt);
-    m_movable = At<bool>(base, movableAt);
-    m_contactOrder = At<int32>(base, orderAt);
-    m_list = At<int32>(base, listAt);
-    m_batches = At<pvContactBatch>(base, batchesAt);
-    m_positionBatches = At<pvPositionBatch>(base, positionBatchesAt);
-    uint32* colorMasks = At<uint32>(base, masksAt);
-    int8* colors = At<int8>(base, colorsAt);
+    void* base = scratch->Reserve(static_cast<int32>(layout.size));
+    m_positionConstraints = At<pvContactPositionConstraint>(base, layout.positionsAt);
+    m_velocityConstraints = At<pvContactVelocityConstraint>(base, layout.velocitiesAt);
+    m_rotations = At<pvCachedRotation>(base, layout.rotationsAt);
+    m_laneRotations = At<pvLaneRotationCache>(base, layout.laneRotationsAt);
+    m_movable = At<bool>(base, layout.movableAt);
+    m_contactOrder = At<int32>(base, layout.orderAt);
+    m_list = At<int32>(base, layout.listAt);
+    m_batches = At<pvContactBatch>(base, layout.batchesAt);
+    m_positionBatches = At<pvPositionBatch>(base, layout.positionBatchesAt);
+    uint32* colorMasks = At<uint32>(base, layout.masksAt);
+    int8* colors = At<int8>(base, layout.colorsAt);
 
     m_kernels = KernelsOf(pvGetLanePath());
 

@@ -42,6 +42,10 @@ bool pvSetLanePath(pvLanePath path);
 /// called by the island as the sequential contact solver is.
 class pvColoredContactSolver {
   public:
+    /// False for an island too large for one scratch block (more than about ten million contacts);
+    /// the island then takes the sequential solver.
+    static bool CanSolve(int32 contactCount, int32 bodyCount);
+
     /// Colours the island's contacts and builds their constraints. bodies are the island's bodies
     /// (def->bodyCount of them). The solver's arrays are placed in scratch (def->allocator is not
     /// used), which must outlive the solver and serve nobody else meanwhile.
