@@ -12,13 +12,12 @@
 #ifndef PV_COLORED_CONTACT_SOLVER_H
 #define PV_COLORED_CONTACT_SOLVER_H
 
+#include "common/pvScratchBuffer.h"
 #include "dynamics/contacts/pvConstraintColoring.h"
 #include "dynamics/contacts/pvContactBatch.h"
-#include "common/pvScratchBuffer.h"
 #include "dynamics/contacts/pvContactConstraints.h"
 
 class pvBody;
-class pvScratchBuffer;
 
 /// The instruction paths of the coloured solver's contact kernels.
 enum pvLanePath {
@@ -42,8 +41,8 @@ bool pvSetLanePath(pvLanePath path);
 /// called by the island as the sequential contact solver is.
 class pvColoredContactSolver {
   public:
-    /// False for an island too large for one scratch block (more than about ten million contacts);
-    /// the island then takes the sequential solver.
+    /// False for an island too large for one scratch block (some four million contacts); the
+    /// island then takes the sequential solver.
     static bool CanSolve(int32 contactCount, int32 bodyCount);
 
     /// Colours the island's contacts and builds their constraints. bodies are the island's bodies

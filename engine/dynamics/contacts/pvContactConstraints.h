@@ -3,7 +3,7 @@
 // velocity and position constraints, their set-up from the manifolds and the solver
 // state, the storing of impulses for the next step's warm start, and the position
 // correction of one contact point. The sequential solver (pvContactSolver) and the
-// coloured solver (pvColoredSolver) differ only in the order in which they solve them.
+// coloured solver (pvColoredContactSolver) differ only in the order in which they solve them.
 #ifndef PV_CONTACT_CONSTRAINTS_H
 #define PV_CONTACT_CONSTRAINTS_H
 
