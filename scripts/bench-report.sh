@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Runs the scene benchmark and rewrites the measured part of README.md's
-# "## Performance" section (between the bench:begin and bench:end markers) with
-# the machine, the date, the build and the table.
+# Runs the micro-benchmarks and the scene benchmark on one pinned core of an idle machine
+# and rewrites the measured parts of README.md's "## Performance" section: the table of
+# hot routines (between the microbench:begin and microbench:end markers) and the scene
+# table (between bench:begin and bench:end), each with the machine, the date and the build.
 #
-#   scripts/bench-report.sh [BUILD_DIR] [pivex-bench options...]
+#   scripts/bench-report.sh [BUILD_DIR] [--cpu N] [--max-load L] [pivex-bench options...]
 #
-# BUILD_DIR defaults to build; pivex-bench is (re)built there first. Options after
-# it go to pivex-bench (e.g. --runs 3). README.md is left untouched if a run fails.
+# BUILD_DIR defaults to build; pivex-bench and pivex-microbench are (re)built there first.
+# --cpu N pins every run to logical CPU N (default: the last one), so that Pivex and the
+# comparison engine share one core and its caches (pivex-bench forks each run, and the runs
+# inherit the pinning). --max-load L is the highest 1-minute load average at which the
+# figures are taken (default 1.0): on a busy machine the engines are slowed unequally and
+# the ratios mean little, so the script then refuses and leaves README.md untouched. The
+# load is read again after the runs, when the benchmark itself adds one. Options after
+# these go to pivex-bench (e.g. --runs 3). README.md is left untouched if anything fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=build
@@ -19,66 +26,110 @@ case $dir in
   *) build=$root/$dir ;;
 esac
 
+cpu=$(($(nproc) - 1))
+max_load=1.0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --cpu) cpu=$2; shift 2 ;;
+    --max-load) max_load=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+
+command -v taskset >/dev/null || { echo "bench-report.sh: taskset (util-linux) is needed to pin the runs" >&2; exit 1; }
+
+# Refuses unless the 1-minute load average is at most the given limit.
+check_load() {
+  local limit=$1 when=$2 load
+  load=$(cut -d ' ' -f 1 /proc/loadavg)
+  if awk -v l="$load" -v m="$limit" 'BEGIN { exit !(l > m) }'; then
+    echo "bench-report.sh: load average $load $when is above $limit; the machine is not idle," >&2
+    echo "bench-report.sh: so the figures would not hold. README.md is left untouched." >&2
+    exit 1
+  fi
+}
+check_load "$max_load" "before the runs"
+
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$build" --target pivex-bench --parallel "$(nproc)"
+cmake --build "$build" --target pivex-bench pivex-microbench --parallel "$(nproc)"
 bench=$build/bench/scenes/pivex-bench
+micro=$build/bench/pivex-microbench
 
 readme=$root/README.md
-begin='<!-- bench:begin -->'
-end='<!-- bench:end -->'
-
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 args="$*"
-"$bench" "$@" > "$tmp/table.md"
+taskset -c "$cpu" "$micro" --benchmark_color=false --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true > "$tmp/micro.txt" 2> "$tmp/micro.err"
+taskset -c "$cpu" "$bench" "$@" > "$tmp/table.md"
+check_load "$(awk -v m="$max_load" 'BEGIN { print m + 1 }')" "after the runs (one of it their own)"
 
 model=$(lscpu | sed -n 's/^Model name:[[:space:]]*//p' | head -n 1)
 cpus=$(nproc)
 date=$(date -u +%Y-%m-%d)
+load=$(cut -d ' ' -f 1-3 /proc/loadavg)
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 compiler_file=$(ls "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake | head -n 1)
 compiler_id=$(sed -n 's/^set(CMAKE_CXX_COMPILER_ID "\(.*\)")$/\1/p' "$compiler_file")
 compiler_version=$(sed -n 's/^set(CMAKE_CXX_COMPILER_VERSION "\(.*\)")$/\1/p' "$compiler_file")
 compiler="$compiler_id $compiler_version"
 flags=$(sed -n "s/^CMAKE_CXX_FLAGS_$(echo "$build_type" | tr '[:lower:]' '[:upper:]'):[A-Z]*=//p" "$build/CMakeCache.txt")
+machine="$date on $model ($cpus logical CPUs, the runs pinned to CPU $cpu; load average $load after the runs), ${build_type:-default} build (${flags:-no extra flags}), $compiler"
 
 {
-  echo "Measured $date on $model ($cpus logical CPUs), ${build_type:-default} build (${flags:-no extra flags}), $compiler,"
+  echo "Measured $machine,"
   echo "with \`scripts/bench-report.sh\` (\`pivex-bench${args:+ $args}\`); the scenes and the comparison settings"
   echo "are described in \`bench/README.md\`."
   echo
   cat "$tmp/table.md"
 } > "$tmp/section.md"
 
-nbegin=$(grep -cxF "$begin" "$readme" || true)
-nend=$(grep -cxF "$end" "$readme" || true)
-if [ "$nbegin" != "$nend" ] || [ "$nbegin" -gt 1 ]; then
-  echo "bench-report.sh: README.md must hold the lines $begin and $end once each" >&2
+# The micro-benchmarks' medians of five repetitions, one row per benchmark, from the console
+# report: "NAME_median  TIME UNIT  CPU UNIT  ITERATIONS  [LABEL] [COUNTER=VALUE ...]".
+{
+  echo "Measured $machine,"
+  echo "with \`scripts/bench-report.sh\` (\`pivex-microbench\`, median of 5 repetitions):"
+  echo
+  echo "| benchmark | case, counters | time | CPU time |"
+  echo "|---|---|--:|--:|"
+  awk '
+    $1 ~ /_median$/ {
+      name = $1
+      sub(/_median$/, "", name)
+      rest = ""
+      for (i = 7; i <= NF; ++i) rest = rest (i > 7 ? " " : "") $i
+      printf "| %s | %s | %s %s | %s %s |\n", name, rest, $2, $3, $4, $5
+    }
+  ' "$tmp/micro.txt"
+} > "$tmp/micro.md"
+if ! grep -q '^| BM_' "$tmp/micro.md"; then
+  echo "bench-report.sh: pivex-microbench reported no medians; README.md is left untouched" >&2
   exit 1
 fi
 
-# Markers go at the end of the Performance section when they are not there yet.
-if [ "$nbegin" = 0 ]; then
-  awk -v begin="$begin" -v end="$end" '
-    # Before the heading that follows the section, or at the end of the file.
-    function close_section() { print begin; print end; print ""; inside = 0; done = 1 }
-    /^## / { if (inside) close_section(); else if ($0 == "## Performance") { inside = 1 } }
-    { print }
-    END {
-      if (inside) { print ""; print begin; print end }
-      else if (!done) { print ""; print "## Performance"; print ""; print begin; print end }
-    }
-  ' "$readme" > "$tmp/readme.md"
-  cp "$tmp/readme.md" "$readme"
-fi
+# Replaces the lines between the begin and end markers of the working copy with a file; the
+# markers must be there once each.
+cp "$readme" "$tmp/readme.md"
+replace_section() {
+  local begin=$1 end=$2 section=$3 nbegin nend
+  nbegin=$(grep -cxF "$begin" "$tmp/readme.md" || true)
+  nend=$(grep -cxF "$end" "$tmp/readme.md" || true)
+  if [ "$nbegin" != 1 ] || [ "$nend" != 1 ]; then
+    echo "bench-report.sh: README.md must hold the lines $begin and $end once each" >&2
+    exit 1
+  fi
+  awk -v begin="$begin" -v end="$end" -v section="$section" '
+    $0 == begin { print; while ((getline line < section) > 0) print line; skipping = 1; next }
+    $0 == end { skipping = 0 }
+    !skipping { print }
+  ' "$tmp/readme.md" > "$tmp/next.md"
+  mv "$tmp/next.md" "$tmp/readme.md"
+}
 
-awk -v begin="$begin" -v end="$end" -v section="$tmp/section.md" '
-  $0 == begin { print; while ((getline line < section) > 0) print line; skipping = 1; next }
-  $0 == end { skipping = 0 }
-  !skipping { print }
-' "$readme" > "$tmp/readme.md"
+replace_section '<!-- microbench:begin -->' '<!-- microbench:end -->' "$tmp/micro.md"
+replace_section '<!-- bench:begin -->' '<!-- bench:end -->' "$tmp/section.md"
 cp "$tmp/readme.md" "$readme"
 echo "bench-report.sh: updated the performance section of $readme"

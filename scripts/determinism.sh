@@ -15,8 +15,8 @@ fi
 
 jobs=$(nproc)
 common=(-DPIVEX_WARNINGS_AS_ERRORS=ON -DPIVEX_BUILD_TESTBED=OFF -DPIVEX_BUILD_BENCHMARKS=OFF -DPIVEX_BUILD_PYTHON=OFF)
-filter_step='Determinism.Recorded*'
-filter_bench='Scenes/SceneGolden.*'
+filter_step='Determinism.Recorded*:ColoredSolver.EveryInstructionPath*'
+filter_bench='Scenes/SceneGolden.*:Scenes/ColoredSceneGolden.*'
 status=0
 
 # check DIR LABEL: builds the two programs in DIR and runs their golden checksum tests.

@@ -82,9 +82,9 @@ void DrawGroupFrame() {
     ImGui::TextUnformatted("Draw");
 }
 
-// The "Profile" graphs: one line plot per timing over the frames held, each with its
-// current, average and maximum value, and the world's counts. Collapsed at start.
-void ProfileGraphs(const ProfileHistory* history) {
+// The "Profile" graphs: the solver switch, one line plot per timing over the frames held, each
+// with its current, average and maximum value, and the world's counts. Collapsed at start.
+void ProfileGraphs(const ProfileHistory* history, Settings* settings) {
     PanelRect r = Place(PanelItem::ProfileGraphs);
     // The label differs from the "Profile" check box's so that the two keep apart.
     if (history == nullptr || !ImGui::CollapsingHeader("Profile##graphs")) {
@@ -97,6 +97,14 @@ void ProfileGraphs(const ProfileHistory* history) {
     }
     const float left = float(r.x);
     const float graphHeight = 36.0f;
+    // How the islands are solved (pvWorld::SetSolverOrder), beside the timings it changes.
+    if (settings != nullptr) {
+        ImGui::SetCursorPosX(left);
+        bool colored = settings->coloredSolver != 0;
+        if (ImGui::Checkbox("Coloured Solver", &colored)) {
+            settings->coloredSolver = colored ? 1 : 0;
+        }
+    }
     ImGui::SetCursorPosX(left);
     ImGui::TextDisabled("ms: now [average] (max)");
     for (int32 i = 0; i < kProfileSeriesCount; ++i) {
@@ -264,7 +272,7 @@ void PanelDraw() {
     Button(PanelItem::Restart, "Restart", g_bindings.restart);
     Button(PanelItem::Quit, "Quit", g_bindings.exit);
 
-    ProfileGraphs(g_bindings.profile);
+    ProfileGraphs(g_bindings.profile, g_bindings.settings);
 
     // Keeps the bottom margin inside the scrollable content when the window is short.
     float bottom = pvMax(float(PanelContentHeight()), ImGui::GetCursorPosY() + 8.0f);

@@ -190,6 +190,7 @@ void Test::Step(Settings* settings) {
     m_world->SetWarmStarting(settings->enableWarmStarting > 0);
     m_world->SetContinuousPhysics(settings->enableTimeOfImpact > 0);
     m_world->SetSubStepping(settings->enableSubStepping > 0);
+    m_world->SetSolverOrder(settings->coloredSolver > 0 ? pv_coloredOrder : pv_sequentialOrder);
 
     m_pointCount = 0;
 
@@ -231,6 +232,10 @@ void Test::Step(Settings* settings) {
                   double(m.solveTOI));
         PrintLine("broad-phase [ave] (max) = %5.2f [%6.2f] (%6.2f)", double(p.broadphase),
                   double(ave.broadphase), double(m.broadphase));
+        // The default order adds nothing to the eight timing lines.
+        if (m_world->GetSolverOrder() == pv_coloredOrder) {
+            PrintLine("solver = coloured");
+        }
     }
 
     if (m_mouseJoint != nullptr) {

@@ -2,7 +2,8 @@
 // when it was built in), each run in a fresh world in its own forked process,
 // the engines' runs interleaved, and prints one table row per scene and engine.
 //
-//   pivex-bench [--scene NAME] [--runs N] [--engine pivex|peer|both] [--checksum]
+//   pivex-bench [--scene NAME] [--runs N] [--engine pivex|peer|both]
+//               [--solver sequential|colored|both] [--lanes scalar|sse2|avx2] [--checksum]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -20,6 +21,7 @@
 
 #include "BenchScene.h"
 #include "HeapCounter.h"
+#include "dynamics/contacts/pvColoredContactSolver.h"
 
 namespace {
 
@@ -29,9 +31,22 @@ constexpr bool kPeerBuilt = true;
 constexpr bool kPeerBuilt = false;
 #endif
 
-enum class Engine { pivex, peer };
+// Pivex with each of its solvers, and the comparison engine.
+enum class Engine { pivex, pivexColored, peer };
 
-const char* EngineName(Engine e) { return e == Engine::pivex ? "Pivex" : kPeerName; }
+const char* EngineName(Engine e) {
+    switch (e) {
+        case Engine::pivex:
+            return "Pivex";
+        case Engine::pivexColored:
+            return "Pivex coloured";
+        case Engine::peer:
+        default:
+            return kPeerName;
+    }
+}
+
+bool IsPivex(Engine e) { return e != Engine::peer; }
 
 // What one run hands back to the parent: plain data, written through a pipe.
 struct RunResult {
@@ -49,7 +64,10 @@ struct RunResult {
 
 std::unique_ptr<BenchScene> CreateScene(Engine engine, SceneKind kind) {
     if (engine == Engine::pivex) {
-        return CreatePivexScene(kind);
+        return CreatePivexScene(kind, PivexSolver::sequential);
+    }
+    if (engine == Engine::pivexColored) {
+        return CreatePivexScene(kind, PivexSolver::colored);
     }
 #ifdef PIVEX_BENCH_HAS_PEER
     return CreatePeerScene(kind);
@@ -236,7 +254,7 @@ std::string Percent(double part, double whole) {
     return FormatNumber(100.0 * part / whole, 1);
 }
 
-void PrintRow(const SceneInfo& info, const Series& s, const Series* pivex, const Series* peer) {
+void PrintRow(const SceneInfo& info, const Series& s, const Series* peer) {
     std::vector<double> t = s.Times();
     if (t.empty()) {
         std::printf("| %s | %s | failed | | | | | | | | | | | | | |\n", info.name, EngineName(s.engine));
@@ -244,8 +262,8 @@ void PrintRow(const SceneInfo& info, const Series& s, const Series* pivex, const
     }
 
     std::string ratio = "–";
-    if (s.engine == Engine::pivex && pivex && peer && !peer->Times().empty()) {
-        ratio = FormatNumber(pivex->Median() / peer->Median(), 2);
+    if (IsPivex(s.engine) && peer && !peer->Times().empty()) {
+        ratio = FormatNumber(s.Median() / peer->Median(), 2);
     }
 
     PhaseTimes sum;
@@ -290,11 +308,14 @@ void PrintRow(const SceneInfo& info, const Series& s, const Series* pivex, const
 
 void PrintUsage(const char* argv0) {
     std::printf(
-        "usage: %s [--scene NAME] [--runs N] [--engine pivex|peer|both] [--checksum]\n"
+        "usage: %s [--scene NAME] [--runs N] [--engine pivex|peer|both] [--solver sequential|colored|both]\n"
+        "          [--lanes scalar|sse2|avx2] [--checksum]\n"
         "  --scene NAME  run only this scene (pyramid20, pyramid100, tumbler, rain, joint_chains)\n"
         "  --runs N      runs per scene and engine (default 5)\n"
         "  --engine E    which engines to run (default both)\n"
-        "  --checksum    also print Pivex's state checksum of each scene after the run\n",
+        "  --solver S    which of Pivex's solvers to run (default both)\n"
+        "  --lanes P     the coloured solver's instruction path (default the widest the processor has)\n"
+        "  --checksum    also print Pivex's state checksum of each scene and solver after the run\n",
         argv0);
 }
 
@@ -304,6 +325,8 @@ int main(int argc, char** argv) {
     std::vector<const SceneInfo*> scenes;
     int runs = 5;
     bool runPivex = true;
+    bool runSequential = true;
+    bool runColored = true;
     bool runPeer = true;
     bool printChecksums = false;
 
@@ -334,6 +357,31 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "--engine takes pivex, peer or both\n");
                 return 2;
             }
+        } else if (arg == "--solver" && i + 1 < argc) {
+            std::string solver = argv[++i];
+            if (solver == "sequential") {
+                runColored = false;
+            } else if (solver == "colored") {
+                runSequential = false;
+            } else if (solver != "both") {
+                std::fprintf(stderr, "--solver takes sequential, colored or both\n");
+                return 2;
+            }
+        } else if (arg == "--lanes" && i + 1 < argc) {
+            std::string lanes = argv[++i];
+            pvLanePath path = pv_scalarLanes;
+            if (lanes == "sse2") {
+                path = pv_sse2Lanes;
+            } else if (lanes == "avx2") {
+                path = pv_avx2Lanes;
+            } else if (lanes != "scalar") {
+                std::fprintf(stderr, "--lanes takes scalar, sse2 or avx2\n");
+                return 2;
+            }
+            if (!pvSetLanePath(path)) {
+                std::fprintf(stderr, "this processor or build has no %s path\n", lanes.c_str());
+                return 2;
+            }
         } else if (arg == "--checksum") {
             printChecksums = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -357,50 +405,72 @@ int main(int argc, char** argv) {
     if (!runPivex && !runPeer) {
         return 2;
     }
+    if (runPivex && !runSequential && !runColored) {
+        return 2;
+    }
 
-    std::printf("Runs per scene and engine: %d, interleaved; ms = mean milliseconds per measured step.\n\n", runs);
+    const char* const laneNames[] = {"scalar", "SSE2", "AVX2"};
+    std::printf("Runs per scene and engine: %d, interleaved; ms = mean milliseconds per measured step.\n",
+                runs);
+    std::printf("The coloured solver runs on its %s path.\n\n", laneNames[pvGetLanePath()]);
     std::printf(
         "| scene | engine | median ms | min ms | max ms | Pivex / %s | stability | collide %% | solve init %% | "
         "velocity %% | position %% | broad-phase %% | islands %% | TOI %% | peak heap MiB | max RSS MiB |\n",
         kPeerName);
     std::printf("|---|---|--:|--:|--:|--:|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
 
+    std::vector<Engine> engines;
+    if (runPivex && runSequential) {
+        engines.push_back(Engine::pivex);
+    }
+    if (runPivex && runColored) {
+        engines.push_back(Engine::pivexColored);
+    }
+    if (runPeer) {
+        engines.push_back(Engine::peer);
+    }
+
     bool failed = false;
     std::vector<std::string> checksumLines;
     for (const SceneInfo* info : scenes) {
-        Series pivex{Engine::pivex, {}};
-        Series peer{Engine::peer, {}};
+        std::vector<Series> series;
+        for (Engine e : engines) {
+            series.push_back(Series{e, {}});
+        }
         for (int run = 0; run < runs; ++run) {
-            if (runPivex) {
-                pivex.runs.push_back(RunInChild(Engine::pivex, *info));
-            }
-            if (runPeer) {
-                peer.runs.push_back(RunInChild(Engine::peer, *info));
+            for (Series& s : series) {
+                s.runs.push_back(RunInChild(s.engine, *info));
             }
         }
-        for (const Series* s : {&pivex, &peer}) {
-            for (const RunResult& r : s->runs) {
+        const Series* peer = nullptr;
+        for (const Series& s : series) {
+            for (const RunResult& r : s.runs) {
                 failed = failed || !r.ok;
+            }
+            if (s.engine == Engine::peer) {
+                peer = &s;
             }
         }
 
-        if (runPivex) {
-            PrintRow(*info, pivex, &pivex, runPeer ? &peer : nullptr);
-        }
-        if (runPeer) {
-            PrintRow(*info, peer, runPivex ? &pivex : nullptr, &peer);
+        for (const Series& s : series) {
+            PrintRow(*info, s, peer);
         }
         std::fflush(stdout);
 
-        if (printChecksums && runPivex && !pivex.runs.empty() && pivex.runs[0].ok) {
-            const RunResult& r0 = pivex.runs[0];
+        for (const Series& s : series) {
+            if (!printChecksums || !IsPivex(s.engine) || s.runs.empty() || !s.runs[0].ok) {
+                continue;
+            }
+            const RunResult& r0 = s.runs[0];
             bool same = true;
-            for (const RunResult& r : pivex.runs) {
+            for (const RunResult& r : s.runs) {
                 same = same && r.ok && r.checksum == r0.checksum;
             }
             char line[256];
-            std::snprintf(line, sizeof(line), "%-13s %016" PRIx64 "  (%d steps, %d bodies, %d joints)%s", info->name,
-                          r0.checksum, info->warmupSteps + info->measuredSteps, r0.bodyCount, r0.jointCount,
+            const char* solver = s.engine == Engine::pivex ? "sequential" : "coloured";
+            std::snprintf(line, sizeof(line), "%-13s %-10s %016" PRIx64 "  (%d steps, %d bodies, %d joints)%s",
+                          info->name, solver, r0.checksum,
+                          info->warmupSteps + info->measuredSteps, r0.bodyCount, r0.jointCount,
                           same ? "" : "  RUNS DIFFER");
             checksumLines.push_back(line);
             failed = failed || !same;
@@ -410,7 +480,8 @@ int main(int argc, char** argv) {
     std::printf(
         "\n- Times: one steady_clock block over the measured steps, divided by their number; median, min and max of "
         "the runs.\n"
-        "- Pivex / %s: ratio of the two engines' medians from this session.\n"
+        "- Pivex / %s: ratio of the medians of Pivex (sequential or coloured solver) and the peer from this "
+        "session.\n"
         "- Phase shares: Pivex's step profile, read after every measured step and summed, as shares of its step "
         "time; islands is the rest of solve (island search, integration, contact reports). Phases read once per "
         "island (solve init, velocity, position) carry the timer's microsecond resolution once per island.\n"

@@ -368,6 +368,11 @@ class Rain : public PeerScene {
     std::vector<const cpBody*> m_circles;
 };
 
+// The pivots' error bias: the share of a joint's position error left after one second. With the
+// engine's default (0.1 corrected per 1/60 s) the 50-link chains overshoot, swing up and tear apart
+// at 10 iterations (gaps of metres); at 0.9 they hold, with gaps of a few millimetres like Pivex's.
+constexpr double kChainErrorBias = 0.9;
+
 class JointChains : public PeerScene {
   public:
     JointChains() : PeerScene(SceneKind::jointChains) {
@@ -379,7 +384,9 @@ class JointChains : public PeerScene {
             for (int n = 0; n < 50; ++n) {
                 cpBody* body = AddBox(0.05f, 0.25f, Vec(x, -0.25f - 0.5f * static_cast<float>(n)), 20.0f);
                 cpShapeSetFilter(m_shapes.back(), links);
-                AddConstraint(cpPivotJointNew(above, body, Vec(x, -0.5f * static_cast<float>(n))));
+                cpConstraint* pivot =
+                    AddConstraint(cpPivotJointNew(above, body, Vec(x, -0.5f * static_cast<float>(n))));
+                cpConstraintSetErrorBias(pivot, kChainErrorBias);
                 above = body;
             }
         }

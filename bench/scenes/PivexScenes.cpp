@@ -46,6 +46,10 @@ class PivexScene : public BenchScene {
 
     void Step() override { m_world.Step(kTimeStep, kVelocityIterations, kPositionIterations); }
 
+    void UseSolver(PivexSolver solver) {
+        m_world.SetSolverOrder(solver == PivexSolver::colored ? pv_coloredOrder : pv_sequentialOrder);
+    }
+
     bool AddPhases(PhaseTimes* sum) const override {
         const pvProfile& p = m_world.GetProfile();
         sum->step += p.step;
@@ -338,18 +342,27 @@ pvWorld* PivexSceneWorld(BenchScene* scene) {
     return pivexScene != nullptr ? pivexScene->World() : nullptr;
 }
 
-std::unique_ptr<BenchScene> CreatePivexScene(SceneKind kind) {
+std::unique_ptr<BenchScene> CreatePivexScene(SceneKind kind, PivexSolver solver) {
+    std::unique_ptr<PivexScene> scene;
     switch (kind) {
         case SceneKind::pyramid20:
-            return std::make_unique<Pyramid20>();
+            scene = std::make_unique<Pyramid20>();
+            break;
         case SceneKind::pyramid100:
-            return std::make_unique<Pyramid100>();
+            scene = std::make_unique<Pyramid100>();
+            break;
         case SceneKind::tumbler:
-            return std::make_unique<Tumbler>();
+            scene = std::make_unique<Tumbler>();
+            break;
         case SceneKind::rain:
-            return std::make_unique<Rain>();
+            scene = std::make_unique<Rain>();
+            break;
         case SceneKind::jointChains:
-            return std::make_unique<JointChains>();
+            scene = std::make_unique<JointChains>();
+            break;
     }
-    return nullptr;
+    if (scene) {
+        scene->UseSolver(solver);
+    }
+    return scene;
 }

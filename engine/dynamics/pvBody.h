@@ -280,6 +280,7 @@ private:
     friend class pvIsland;
     friend class pvContactManager;
     friend class pvContactSolver;
+    friend class pvContactConstraints;
     friend class pvContact;
     friend class pvCircleContact;
     friend class pvPolygonContact;

@@ -10,6 +10,7 @@
 #include "common/pvStackAllocator.h"
 #include "common/pvTimer.h"
 #include "dynamics/contacts/pvContact.h"
+#include "dynamics/contacts/pvColoredContactSolver.h"
 #include "dynamics/contacts/pvContactSolver.h"
 #include "dynamics/joints/pvJoint.h"
 #include "dynamics/pvWorldCallbacks.h"
@@ -34,6 +35,43 @@ void ClampMotion(float32 h, pvVec2* v, float32* w) {
 
 }  // namespace
 
+// The joints of an island and one of the two contact solvers: in each velocity iteration every
+// joint in island order, then the contacts; in each position iteration the contacts, then every
+// joint.
+template <class ContactSolver>
+struct pvIsland::JointsAndContacts {
+    JointsAndContacts(ContactSolver* contacts, pvJoint** joints, int32 jointCount)
+        : contacts(contacts), joints(joints), jointCount(jointCount) {}
+
+    void InitializeVelocityConstraints() { contacts->InitializeVelocityConstraints(); }
+    void WarmStart() { contacts->WarmStart(); }
+
+    void SolveVelocityConstraints(const pvSolverData& data) {
+        for (int32 j = 0; j < jointCount; ++j) {
+            joints[j]->SolveVelocityConstraints(data);
+        }
+        contacts->SolveVelocityConstraints();
+    }
+
+    void StoreImpulses() { contacts->StoreImpulses(); }
+
+    bool SolvePositionConstraints(const pvSolverData& data) {
+        bool contactsOkay = contacts->SolvePositionConstraints();
+
+        // Every joint is corrected in every iteration, even after one reported an error.
+        bool jointsOkay = true;
+        for (int32 j = 0; j < jointCount; ++j) {
+            bool jointOkay = joints[j]->SolvePositionConstraints(data);
+            jointsOkay = jointsOkay && jointOkay;
+        }
+        return contactsOkay && jointsOkay;
+    }
+
+    ContactSolver* contacts;
+    pvJoint** joints;
+    int32 jointCount;
+};
+
 pvIsland::pvIsland(int32 bodyCapacity, int32 contactCapacity, int32 jointCapacity,
                    pvStackAllocator* allocator, pvContactListener* listener) {
     m_bodyCapacity = bodyCapacity;
@@ -46,6 +84,7 @@ pvIsland::pvIsland(int32 bodyCapacity, int32 contactCapacity, int32 jointCapacit
     m_allocator = allocator;
     m_listener = listener;
     m_contactPasses = nullptr;
+    m_scratch = nullptr;
 
     m_bodies =
         static_cast<pvBody**>(m_allocator->Allocate(bodyCapacity * static_cast<int32>(sizeof(pvBody*))));
@@ -69,7 +108,8 @@ pvIsland::~pvIsland() {
     m_allocator->Free(m_bodies);
 }
 
-void pvIsland::Solve(pvProfile* profile, const pvTimeStep& step, const pvVec2& gravity, bool allowSleep) {
+void pvIsland::Solve(pvProfile* profile, const pvTimeStep& step, const pvVec2& gravity, bool allowSleep,
+                     pvSolverOrder order) {
     float32 h = step.dt;
 
     // Integrate velocities; the start of the sweep is where the body is now.
@@ -110,13 +150,6 @@ void pvIsland::Solve(pvProfile* profile, const pvTimeStep& step, const pvVec2& g
         return;
     }
 
-    pvTimer timer;
-
-    pvSolverData solverData;
-    solverData.step = step;
-    solverData.positions = m_positions;
-    solverData.velocities = m_velocities;
-
     pvContactSolverDef contactSolverDef;
     contactSolverDef.step = step;
     contactSolverDef.contacts = m_contacts;
@@ -127,11 +160,38 @@ void pvIsland::Solve(pvProfile* profile, const pvTimeStep& step, const pvVec2& g
     contactSolverDef.allocator = m_allocator;
     contactSolverDef.passes = m_contactPasses;
 
-    pvContactSolver contactSolver(&contactSolverDef);
-    contactSolver.InitializeVelocityConstraints();
+    bool positionSolved;
+    if (order == pv_coloredOrder && m_scratch != nullptr &&
+        pvColoredContactSolver::CanSolve(m_contactCount, m_bodyCount)) {
+        pvColoredContactSolver contactSolver(&contactSolverDef, m_bodies, m_scratch);
+        JointsAndContacts<pvColoredContactSolver> solver(&contactSolver, m_joints, m_jointCount);
+        positionSolved = SolveConstraints(&solver, profile, step);
+        Report(contactSolver.GetVelocityConstraints(), nullptr);
+    } else {
+        pvContactSolver contactSolver(&contactSolverDef);
+        JointsAndContacts<pvContactSolver> solver(&contactSolver, m_joints, m_jointCount);
+        positionSolved = SolveConstraints(&solver, profile, step);
+        Report(contactSolver.m_velocityConstraints, contactSolver.m_slotOfContact);
+    }
+
+    if (allowSleep) {
+        UpdateSleep(h, positionSolved);
+    }
+}
+
+template <class Solver>
+bool pvIsland::SolveConstraints(Solver* solver, pvProfile* profile, const pvTimeStep& step) {
+    pvTimer timer;
+
+    pvSolverData solverData;
+    solverData.step = step;
+    solverData.positions = m_positions;
+    solverData.velocities = m_velocities;
+
+    solver->InitializeVelocityConstraints();
 
     if (step.warmStarting) {
-        contactSolver.WarmStart();
+        solver->WarmStart();
     }
 
     for (int32 i = 0; i < m_jointCount; ++i) {
@@ -142,33 +202,20 @@ void pvIsland::Solve(pvProfile* profile, const pvTimeStep& step, const pvVec2& g
 
     timer.Reset();
     for (int32 i = 0; i < step.velocityIterations; ++i) {
-        for (int32 j = 0; j < m_jointCount; ++j) {
-            m_joints[j]->SolveVelocityConstraints(solverData);
-        }
-
-        contactSolver.SolveVelocityConstraints();
+        solver->SolveVelocityConstraints(solverData);
     }
 
     // Keep the impulses for warm starting the next step.
-    contactSolver.StoreImpulses();
+    solver->StoreImpulses();
     profile->solveVelocity = timer.GetMilliseconds();
 
-    IntegratePositions(h);
+    IntegratePositions(step.dt);
 
     // Correct positions; stop as soon as contacts and joints are all within tolerance.
     timer.Reset();
     bool positionSolved = false;
     for (int32 i = 0; i < step.positionIterations; ++i) {
-        bool contactsOkay = contactSolver.SolvePositionConstraints();
-
-        // Every joint is corrected in every iteration, even after one reported an error.
-        bool jointsOkay = true;
-        for (int32 j = 0; j < m_jointCount; ++j) {
-            bool jointOkay = m_joints[j]->SolvePositionConstraints(solverData);
-            jointsOkay = jointsOkay && jointOkay;
-        }
-
-        if (contactsOkay && jointsOkay) {
+        if (solver->SolvePositionConstraints(solverData)) {
             positionSolved = true;
             break;
         }
@@ -177,12 +224,7 @@ void pvIsland::Solve(pvProfile* profile, const pvTimeStep& step, const pvVec2& g
     StoreBodies();
 
     profile->solvePosition = timer.GetMilliseconds();
-
-    Report(contactSolver);
-
-    if (allowSleep) {
-        UpdateSleep(h, positionSolved);
-    }
+    return positionSolved;
 }
 
 void pvIsland::UpdateSleep(float32 h, bool positionSolved) {
@@ -310,10 +352,10 @@ void pvIsland::SolveTOI(const pvTimeStep& subStep, int32 toiIndexA, int32 toiInd
     IntegratePositions(h);
     StoreBodies();
 
-    Report(contactSolver);
+    Report(contactSolver.m_velocityConstraints, contactSolver.m_slotOfContact);
 }
 
-void pvIsland::Report(const pvContactSolver& solver) {
+void pvIsland::Report(const pvContactVelocityConstraint* constraints, const int32* slotOfContact) {
     // The default listener does nothing: its calls are skipped.
     if (m_listener == nullptr || m_listener == &pv_defaultListener) {
         return;
@@ -322,7 +364,8 @@ void pvIsland::Report(const pvContactSolver& solver) {
     for (int32 i = 0; i < m_contactCount; ++i) {
         pvContact* c = m_contacts[i];
 
-        const pvContactVelocityConstraint* vc = solver.GetVelocityConstraint(i);
+        const pvContactVelocityConstraint* vc =
+            constraints + (slotOfContact != nullptr ? slotOfContact[i] : i);
 
         pvContactImpulse impulse;
         for (int32 j = 0; j < pv_maxManifoldPoints; ++j) {

@@ -12,9 +12,10 @@
 class pvContact;
 class pvContactListener;
 class pvJoint;
+class pvScratchBuffer;
 class pvStackAllocator;
-class pvContactSolver;
 class pvContactSolverPasses;
+struct pvContactVelocityConstraint;
 
 /// Bodies, contacts and joints of one island and their solver state. All arrays come from the
 /// world's stack allocator and are released in reverse order by the destructor.
@@ -37,7 +38,9 @@ class pvIsland {
 
     /// One discrete step: integrate velocities, solve joints and contacts, integrate positions,
     /// correct positions, report impulses and put the island to sleep when it has rested long enough.
-    void Solve(pvProfile* profile, const pvTimeStep& step, const pvVec2& gravity, bool allowSleep);
+    /// The constraints are solved in the given order (pvWorld::SetSolverOrder).
+    void Solve(pvProfile* profile, const pvTimeStep& step, const pvVec2& gravity, bool allowSleep,
+               pvSolverOrder order);
 
     /// The rest of a step after an impact: push the two impact bodies clear, then solve velocities
     /// and integrate every island body over the sub-step.
@@ -73,13 +76,17 @@ class pvIsland {
         m_joints[m_jointCount++] = joint;
     }
 
-    /// Tells the listener, for each island contact in order, the impulses its constraint accumulated.
-    void Report(const pvContactSolver& solver);
+    /// Tells the listener, for each island contact i in order, the impulses its velocity constraint
+    /// accumulated: constraints[slotOfContact[i]], or constraints[i] when slotOfContact is null.
+    void Report(const pvContactVelocityConstraint* constraints, const int32* slotOfContact);
 
     pvStackAllocator* m_allocator;
     pvContactListener* m_listener;
     /// Replaces the contact solver's passes when not null (see pvStepHooks.h); null by default.
     pvContactSolverPasses* m_contactPasses;
+    /// Memory the coloured solver lays its arrays out in; the world's, set after construction.
+    /// Islands solved in sequential order need none.
+    pvScratchBuffer* m_scratch;
 
     pvBody** m_bodies;
     pvContact** m_contacts;
@@ -95,6 +102,15 @@ class pvIsland {
     int32 m_bodyCapacity;
     int32 m_contactCapacity;
     int32 m_jointCapacity;
+
+  private:
+    template <class ContactSolver>
+    struct JointsAndContacts;
+
+    /// Steps 2 to 6 of a discrete island step with either contact solver: set-up, warm start, velocity
+    /// iterations, position integration and correction; true when the positions were solved.
+    template <class Solver>
+    bool SolveConstraints(Solver* solver, pvProfile* profile, const pvTimeStep& step);
 };
 
 #endif

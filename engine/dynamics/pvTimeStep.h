@@ -27,6 +27,16 @@ struct pvTimeStep {
     bool warmStarting;
 };
 
+/// The order in which the island pass solves the joints and contacts of an island (see
+/// pvWorld::SetSolverOrder). Both solve the same constraints by the same sequential-impulse
+/// method; the order decides the results bit for bit.
+enum pvSolverOrder {
+    /// Island order: every joint, then every contact, one after another. The default.
+    pv_sequentialOrder = 0,
+    /// Colour order: constraints that share no dynamic body solved side by side in SIMD lanes.
+    pv_coloredOrder = 1
+};
+
 /// Solver position of one island body: centre of mass and angle.
 struct pvPosition {
     pvVec2 c;

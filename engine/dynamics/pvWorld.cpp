@@ -37,6 +37,7 @@ pvWorld::pvWorld(const pvVec2& gravity) {
     m_warmStarting = true;
     m_continuousPhysics = true;
     m_subStepping = false;
+    m_solverOrder = pv_sequentialOrder;
 
     m_stepComplete = true;
 
@@ -88,6 +89,15 @@ void pvWorld::SetContactListener(pvContactListener* listener) {
 
 void pvWorld::SetDebugDraw(pvDraw* debugDraw) {
     m_debugDraw = debugDraw;
+}
+
+void pvWorld::SetSolverOrder(pvSolverOrder order) {
+    if (IsLocked()) {
+        return;
+    }
+    if (order == pv_sequentialOrder || order == pv_coloredOrder) {
+        m_solverOrder = order;
+    }
 }
 
 void pvWorld::SetAllowSleeping(bool flag) {

@@ -7,6 +7,7 @@
 
 #include "common/pvBlockAllocator.h"
 #include "common/pvMath.h"
+#include "common/pvScratchBuffer.h"
 #include "common/pvStackAllocator.h"
 #include "dynamics/pvContactManager.h"
 #include "dynamics/pvTimeStep.h"
@@ -103,6 +104,19 @@ public:
 
     void SetContinuousPhysics(bool flag) { m_continuousPhysics = flag; }
     bool GetContinuousPhysics() const { return m_continuousPhysics; }
+
+    /// Chooses the order in which islands are solved. pv_sequentialOrder (the default) solves each
+    /// island's joints and then its contacts one after another in island order.
+    /// pv_coloredOrder first colours the island's constraints so that no two of one colour share a
+    /// dynamic body, then solves colour after colour, the contacts of a colour several at a time
+    /// in SIMD lanes (AVX2 when the processor has it, else SSE2): much faster on large piles, with
+    /// the same warm starting, friction, restitution, block solver and position correction, and
+    /// results that are deterministic (the same bits on every run and every instruction path) but
+    /// differ from the sequential order's. The continuous pass solves its small islands in
+    /// sequential order either way. Does nothing while the world is locked (so that every island
+    /// of a step is solved the same way) and for values other than these two.
+    void SetSolverOrder(pvSolverOrder order);
+    pvSolverOrder GetSolverOrder() const { return m_solverOrder; }
 
     /// With sub-stepping on, each step handles at most one time-of-impact event.
     void SetSubStepping(bool flag) { m_subStepping = flag; }
@@ -201,6 +215,13 @@ private:
     bool m_warmStarting;
     bool m_continuousPhysics;
     bool m_subStepping;
+
+    /// The order of the island pass (SetSolverOrder).
+    pvSolverOrder m_solverOrder;
+
+    /// Where the coloured solver lays out its per-island arrays; kept from step to step, it holds
+    /// nothing of the world's state.
+    pvScratchBuffer m_solverScratch;
 
     /// False only while a sub-stepped continuous pass is unfinished.
     bool m_stepComplete;

@@ -105,6 +105,7 @@ void pvWorld::Solve(const pvTimeStep& step) {
     pvIsland island(m_bodyCount, m_contactManager.m_contactCount, m_jointCount, &m_stackAllocator,
                     m_contactManager.m_contactListener);
     island.m_contactPasses = m_hooks != nullptr ? m_hooks->contactSolver : nullptr;
+    island.m_scratch = &m_solverScratch;
 
     // Contacts carry no island flag between passes: each pass clears the flags it sets.
     for (pvBody* b = m_bodyList; b; b = b->m_next) {
@@ -218,7 +219,7 @@ void pvWorld::Solve(const pvTimeStep& step) {
         }
 
         pvProfile profile;
-        island.Solve(&profile, step, m_gravity, m_allowSleep);
+        island.Solve(&profile, step, m_gravity, m_allowSleep, m_solverOrder);
         m_profile.solveInit += profile.solveInit;
         m_profile.solveVelocity += profile.solveVelocity;
         m_profile.solvePosition += profile.solvePosition;

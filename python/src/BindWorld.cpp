@@ -315,6 +315,11 @@ void BindWorld(py::module_& m) {
             "sub_stepping", [](WorldCore& c) { return c.world()->GetSubStepping(); },
             [](WorldCore& c, bool v) { c.world()->SetSubStepping(v); })
         .def_property(
+            "colored_solver", [](WorldCore& c) { return c.world()->GetSolverOrder() == pv_coloredOrder; },
+            [](WorldCore& c, bool v) { c.world()->SetSolverOrder(v ? pv_coloredOrder : pv_sequentialOrder); },
+            "Solve islands in colour order, contacts side by side in SIMD lanes (pvWorld::SetSolverOrder); "
+            "off by default, the sequential order.")
+        .def_property(
             "auto_clear_forces", [](WorldCore& c) { return c.world()->GetAutoClearForces(); },
             [](WorldCore& c, bool v) { c.world()->SetAutoClearForces(v); })
         .def_property_readonly(

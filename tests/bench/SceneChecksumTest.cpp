@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
 #include "BenchScene.h"
 #include "PivexChecksum.h"
+#include "dynamics/contacts/pvColoredContactSolver.h"
 #include "pivex.h"
 
 namespace {
@@ -23,8 +25,8 @@ std::string Hex(uint64_t v) {
     return buf;
 }
 
-uint64_t RunScene(SceneKind kind, int measuredSteps) {
-    std::unique_ptr<BenchScene> scene = CreatePivexScene(kind);
+uint64_t RunScene(SceneKind kind, int measuredSteps, PivexSolver solver = PivexSolver::sequential) {
+    std::unique_ptr<BenchScene> scene = CreatePivexScene(kind, solver);
     scene->WarmUp();
     for (int i = 0; i < measuredSteps; ++i) {
         scene->Step();
@@ -70,6 +72,48 @@ TEST_P(SceneGolden, EndsInTheRecordedState) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneGolden, ::testing::ValuesIn(kGoldenCases),
                          [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+
+// The coloured solver's goldens, recorded when it was written; the same on every instruction
+// path. History of changes (newest first, each saying why the results had to change):
+// - first recording.
+const GoldenCase kColoredGoldenCases[] = {
+    {"pyramid20", SceneKind::pyramid20, 600, 211, 0, 0xb3609b5dbf84dccfull},
+    {"pyramid100", SceneKind::pyramid100, 300, 5051, 0, 0xe318480309c47185ull},
+    {"tumbler", SceneKind::tumbler, 600, 802, 1, 0xa44cff1eed81b686ull},
+    {"rain", SceneKind::rain, 600, 2001, 0, 0x83e5d8c0ecd4b7b5ull},
+    // Joints are solved in island order by both solvers; without contacts the results are the same.
+    {"joint_chains", SceneKind::jointChains, 300, 2001, 2000, 0x460ef5e888df2a75ull},
+};
+
+struct LanePathCase {
+    const char* name;
+    pvLanePath path;
+};
+const LanePathCase kLanePaths[] = {
+    {"scalar", pv_scalarLanes}, {"sse2", pv_sse2Lanes}, {"avx2", pv_avx2Lanes}};
+
+class ColoredSceneGolden : public ::testing::TestWithParam<std::tuple<GoldenCase, LanePathCase>> {};
+
+TEST_P(ColoredSceneGolden, EndsInTheRecordedStateOnEveryInstructionPath) {
+    const GoldenCase& c = std::get<0>(GetParam());
+    const LanePathCase& lanes = std::get<1>(GetParam());
+    if (!pvHasLanePath(lanes.path)) {
+        GTEST_SKIP() << "no " << lanes.name << " path in this build or on this processor";
+    }
+    const pvLanePath before = pvGetLanePath();
+    ASSERT_TRUE(pvSetLanePath(lanes.path));
+    uint64_t checksum = RunScene(c.kind, c.measuredSteps, PivexSolver::colored);
+    pvSetLanePath(before);
+    EXPECT_EQ(Hex(checksum), Hex(c.golden));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ColoredSceneGolden,
+                         ::testing::Combine(::testing::ValuesIn(kColoredGoldenCases),
+                                            ::testing::ValuesIn(kLanePaths)),
+                         [](const ::testing::TestParamInfo<std::tuple<GoldenCase, LanePathCase>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
 
 // Two fresh worlds in one process must not influence each other (shared tables, counters).
 TEST(SceneChecksum, RepeatedRunInOneProcessGivesTheSameState) {

@@ -1,9 +1,11 @@
 // The contact solver seen through the world: warm-start scaling, restitution and
 // its threshold, collisions against closed-form momentum results, the position
-// correction law, and the merging of nearly redundant points.
+// correction law, and the merging of nearly redundant points; each with both solver
+// orders.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "dynamics/StepTestScenes.h"
 
@@ -24,9 +26,34 @@ pvContact* SettleBox(pvWorld* world, pvBody** boxOut, float32 dt, int32 steps) {
     return world->GetContactList();
 }
 
+// Each suite runs with both solver orders; World() is a world under the given gravity solved in
+// the order of the instance.
+class SolverOrderTest : public ::testing::TestWithParam<pvSolverOrder> {
+  protected:
+    std::unique_ptr<pvWorld> World(const pvVec2& gravity) {
+        std::unique_ptr<pvWorld> world(new pvWorld(gravity));
+        world->SetSolverOrder(GetParam());
+        return world;
+    }
+};
+
+class ContactSolverWarmStart : public SolverOrderTest {};
+class ContactSolverRestitution : public SolverOrderTest {};
+class ContactSolverPosition : public SolverOrderTest {};
+class ContactSolverBlock : public SolverOrderTest {};
+
 }  // namespace
 
-TEST(ContactSolverWarmStart, CarriedImpulsesAreScaledByTheRatioOfTimeSteps) {
+INSTANTIATE_TEST_SUITE_P(Solvers, ContactSolverWarmStart, ::testing::ValuesIn(kBothSolverOrders),
+                         SolverOrderName);
+INSTANTIATE_TEST_SUITE_P(Solvers, ContactSolverRestitution, ::testing::ValuesIn(kBothSolverOrders),
+                         SolverOrderName);
+INSTANTIATE_TEST_SUITE_P(Solvers, ContactSolverPosition, ::testing::ValuesIn(kBothSolverOrders),
+                         SolverOrderName);
+INSTANTIATE_TEST_SUITE_P(Solvers, ContactSolverBlock, ::testing::ValuesIn(kBothSolverOrders),
+                         SolverOrderName);
+
+TEST_P(ContactSolverWarmStart, CarriedImpulsesAreScaledByTheRatioOfTimeSteps) {
     struct Case {
         const char* name;
         float32 dt0;      // steps before
@@ -43,7 +70,8 @@ TEST(ContactSolverWarmStart, CarriedImpulsesAreScaledByTheRatioOfTimeSteps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        pvWorld world(pvVec2(0.0f, -10.0f));
+        std::unique_ptr<pvWorld> owner = World(pvVec2(0.0f, -10.0f));
+        pvWorld& world = *owner;
         pvBody* box = nullptr;
         pvContact* contact = SettleBox(&world, &box, c.dt0, 90);
         ASSERT_NE(nullptr, contact);
@@ -79,8 +107,9 @@ TEST(ContactSolverWarmStart, CarriedImpulsesAreScaledByTheRatioOfTimeSteps) {
     }
 }
 
-TEST(ContactSolverWarmStart, ImpulsesAreStillStoredWithWarmStartingOff) {
-    pvWorld world(pvVec2(0.0f, -10.0f));
+TEST_P(ContactSolverWarmStart, ImpulsesAreStillStoredWithWarmStartingOff) {
+    std::unique_ptr<pvWorld> owner = World(pvVec2(0.0f, -10.0f));
+    pvWorld& world = *owner;
     world.SetWarmStarting(false);
     pvBody* box = nullptr;
     pvContact* contact = SettleBox(&world, &box, kHz60, 60);
@@ -91,7 +120,7 @@ TEST(ContactSolverWarmStart, ImpulsesAreStillStoredWithWarmStartingOff) {
     EXPECT_NEAR(box->GetMass() * 10.0f * kHz60, total, 0.05f * box->GetMass() * 10.0f * kHz60);
 }
 
-TEST(ContactSolverRestitution, OnlyApproachSpeedsAboveOneMetrePerSecondRebound) {
+TEST_P(ContactSolverRestitution, OnlyApproachSpeedsAboveOneMetrePerSecondRebound) {
     struct Case {
         const char* name;
         float32 speed;
@@ -108,7 +137,8 @@ TEST(ContactSolverRestitution, OnlyApproachSpeedsAboveOneMetrePerSecondRebound) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        pvWorld world(pvVec2(0.0f, 0.0f));
+        std::unique_ptr<pvWorld> owner = World(pvVec2(0.0f, 0.0f));
+        pvWorld& world = *owner;
         Material m;
         m.friction = 0.0f;
         m.restitution = c.restitution;
@@ -126,7 +156,7 @@ TEST(ContactSolverRestitution, OnlyApproachSpeedsAboveOneMetrePerSecondRebound) 
     }
 }
 
-TEST(ContactSolverRestitution, HeadOnCollisionsConserveMomentumWithTheGivenRestitution) {
+TEST_P(ContactSolverRestitution, HeadOnCollisionsConserveMomentumWithTheGivenRestitution) {
     struct Case {
         const char* name;
         float32 density1, density2;
@@ -142,7 +172,8 @@ TEST(ContactSolverRestitution, HeadOnCollisionsConserveMomentumWithTheGivenResti
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        pvWorld world(pvVec2(0.0f, 0.0f));
+        std::unique_ptr<pvWorld> owner = World(pvVec2(0.0f, 0.0f));
+        pvWorld& world = *owner;
         Material m1, m2;
         m1.friction = m2.friction = 0.0f;
         m1.restitution = m2.restitution = c.restitution;
@@ -173,7 +204,7 @@ TEST(ContactSolverRestitution, HeadOnCollisionsConserveMomentumWithTheGivenResti
     }
 }
 
-TEST(ContactSolverPosition, OverlapIsCorrectedByAFifthAtMostTwentyCentimetresPerIteration) {
+TEST_P(ContactSolverPosition, OverlapIsCorrectedByAFifthAtMostTwentyCentimetresPerIteration) {
     struct Case {
         const char* name;
         float32 overlap;
@@ -188,7 +219,8 @@ TEST(ContactSolverPosition, OverlapIsCorrectedByAFifthAtMostTwentyCentimetresPer
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        pvWorld world(pvVec2(0.0f, 0.0f));
+        std::unique_ptr<pvWorld> owner = World(pvVec2(0.0f, 0.0f));
+        pvWorld& world = *owner;
         // Only the discrete correction is measured here.
         world.SetContinuousPhysics(false);
         pvBody* post = MakeBody(&world, pv_staticBody, pvVec2(0.0f, 0.0f));
@@ -217,8 +249,9 @@ TEST(ContactSolverPosition, OverlapIsCorrectedByAFifthAtMostTwentyCentimetresPer
     }
 }
 
-TEST(ContactSolverPosition, CoincidentCircleCentresGetNoCorrection) {
-    pvWorld world(pvVec2(0.0f, 0.0f));
+TEST_P(ContactSolverPosition, CoincidentCircleCentresGetNoCorrection) {
+    std::unique_ptr<pvWorld> owner = World(pvVec2(0.0f, 0.0f));
+    pvWorld& world = *owner;
     pvBody* post = MakeBody(&world, pv_staticBody, pvVec2(1.0f, 2.0f));
     AddCircle(post, 0.5f);
     pvBody* ball = MakeBody(&world, pv_dynamicBody, pvVec2(1.0f, 2.0f));
@@ -234,7 +267,7 @@ TEST(ContactSolverPosition, CoincidentCircleCentresGetNoCorrection) {
     EXPECT_EQ(0.0f, ball->GetLinearVelocity().y);
 }
 
-TEST(ContactSolverBlock, NearlyRedundantPointsAreSolvedAsOneButReportedManifoldKeepsTwo) {
+TEST_P(ContactSolverBlock, NearlyRedundantPointsAreSolvedAsOneButReportedManifoldKeepsTwo) {
     struct Case {
         const char* name;
         float32 halfWidth;
@@ -245,7 +278,8 @@ TEST(ContactSolverBlock, NearlyRedundantPointsAreSolvedAsOneButReportedManifoldK
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        pvWorld world(pvVec2(0.0f, -10.0f));
+        std::unique_ptr<pvWorld> owner = World(pvVec2(0.0f, -10.0f));
+        pvWorld& world = *owner;
         EventLog log;
         world.SetContactListener(&log);
         MakeGroundBox(&world);

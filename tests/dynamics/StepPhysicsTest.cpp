@@ -1,5 +1,6 @@
 // Whole-step behaviour against physics from first principles: Coulomb friction on
-// a slope, bounces with restitution, and a large stack that must stand and sleep.
+// a slope, bounces with restitution, and a large stack that must stand and sleep;
+// each with both solver orders.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +15,8 @@ const float32 kG = 10.0f;
 
 // A long static slope rising to the right at angle theta with a flat box resting on it.
 struct Slope {
-    Slope(float32 theta, float32 friction) : world(pvVec2(0.0f, -kG)) {
+    Slope(float32 theta, float32 friction, pvSolverOrder order) : world(pvVec2(0.0f, -kG)) {
+        world.SetSolverOrder(order);
         Material m;
         m.friction = friction;
         pvBody* ground = MakeBody(&world, pv_staticBody, pvVec2(0.0f, 0.0f));
@@ -38,9 +40,13 @@ struct Slope {
     pvVec2 normal, downhill, start;
 };
 
+class StepPhysics : public ::testing::TestWithParam<pvSolverOrder> {};
+
 }  // namespace
 
-TEST(StepPhysics, BoxOnASlopeSticksWhenTanThetaIsBelowMuAndSlidesWithGTimesSinMinusMuCos) {
+INSTANTIATE_TEST_SUITE_P(Solvers, StepPhysics, ::testing::ValuesIn(kBothSolverOrders), SolverOrderName);
+
+TEST_P(StepPhysics, BoxOnASlopeSticksWhenTanThetaIsBelowMuAndSlidesWithGTimesSinMinusMuCos) {
     struct Case {
         const char* name;
         float32 degrees;
@@ -54,7 +60,7 @@ TEST(StepPhysics, BoxOnASlopeSticksWhenTanThetaIsBelowMuAndSlidesWithGTimesSinMi
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         float32 theta = c.degrees * pv_pi / 180.0f;
-        Slope slope(theta, c.mu);
+        Slope slope(theta, c.mu, GetParam());
 
         const int steps1 = 30, steps2 = 90;  // 0.5 s and 1.5 s
         float32 v1 = 0.0f;
@@ -79,8 +85,8 @@ TEST(StepPhysics, BoxOnASlopeSticksWhenTanThetaIsBelowMuAndSlidesWithGTimesSinMi
     }
 }
 
-TEST(StepPhysics, StickingBoxOnASlopeFallsAsleep) {
-    Slope slope(20.0f * pv_pi / 180.0f, 0.6f);
+TEST_P(StepPhysics, StickingBoxOnASlopeFallsAsleep) {
+    Slope slope(20.0f * pv_pi / 180.0f, 0.6f, GetParam());
     bool slept = false;
     for (int i = 0; i < 180 && !slept; ++i) {
         slope.world.Step(kHz60, 8, 3);
@@ -98,8 +104,9 @@ struct BounceResult {
 };
 
 // Drops a ball whose bottom starts dropHeight above the ground; follows it through the first rebound.
-BounceResult DropBall(float32 dropHeight, float32 restitution) {
+BounceResult DropBall(float32 dropHeight, float32 restitution, pvSolverOrder order) {
     pvWorld world(pvVec2(0.0f, -kG));
+    world.SetSolverOrder(order);
     MakeGroundBox(&world);
     const float32 radius = 0.25f;
     pvBody* ball = MakeBody(&world, pv_dynamicBody, pvVec2(0.0f, dropHeight + radius));
@@ -128,7 +135,7 @@ BounceResult DropBall(float32 dropHeight, float32 restitution) {
 
 }  // namespace
 
-TEST(StepPhysics, RestitutionSetsTheReboundHeightToESquaredTimesTheDrop) {
+TEST_P(StepPhysics, RestitutionSetsTheReboundHeightToESquaredTimesTheDrop) {
     struct Case {
         const char* name;
         float32 drop;
@@ -141,13 +148,13 @@ TEST(StepPhysics, RestitutionSetsTheReboundHeightToESquaredTimesTheDrop) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BounceResult r = DropBall(c.drop, c.restitution);
+        BounceResult r = DropBall(c.drop, c.restitution, GetParam());
         float32 expected = c.restitution * c.restitution * c.drop;
         EXPECT_NEAR(expected, r.apex, 0.08f * expected);
     }
 }
 
-TEST(StepPhysics, NoReboundWithoutRestitutionOrBelowOneMetrePerSecond) {
+TEST_P(StepPhysics, NoReboundWithoutRestitutionOrBelowOneMetrePerSecond) {
     struct Case {
         const char* name;
         float32 drop;
@@ -160,14 +167,15 @@ TEST(StepPhysics, NoReboundWithoutRestitutionOrBelowOneMetrePerSecond) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BounceResult r = DropBall(c.drop, c.restitution);
+        BounceResult r = DropBall(c.drop, c.restitution, GetParam());
         EXPECT_LT(r.apex, 0.005f);
         EXPECT_LT(r.maxUpSpeed, 0.05f);
     }
 }
 
-TEST(StepPhysics, TwentyRowPyramidStandsForTenSecondsAndFallsAsleep) {
+TEST_P(StepPhysics, TwentyRowPyramidStandsForTenSecondsAndFallsAsleep) {
     pvWorld world(pvVec2(0.0f, -10.0f));
+    world.SetSolverOrder(GetParam());
     pvBody* ground = MakeBody(&world, pv_staticBody, pvVec2(0.0f, 0.0f));
     AddEdge(ground, pvVec2(-40.0f, 0.0f), pvVec2(40.0f, 0.0f), Material{0.0f, 0.2f, 0.0f, false});
 

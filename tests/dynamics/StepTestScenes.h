@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "collision/shapes/pvChainShape.h"
 #include "collision/shapes/pvCircleShape.h"
 #include "collision/shapes/pvEdgeShape.h"
@@ -183,6 +185,15 @@ inline uint64_t StateChecksum(const pvWorld* world) {
         mix(b->GetAngularVelocity());
     }
     return h;
+}
+
+/// The two solver orders, for suites whose physics must hold with either
+/// (INSTANTIATE_TEST_SUITE_P(Solvers, Suite, ::testing::ValuesIn(kBothSolverOrders), SolverOrderName)).
+const pvSolverOrder kBothSolverOrders[] = {pv_sequentialOrder, pv_coloredOrder};
+
+/// "Sequential" or "Colored", the name of a test instance.
+inline std::string SolverOrderName(const ::testing::TestParamInfo<pvSolverOrder>& info) {
+    return info.param == pv_coloredOrder ? "Colored" : "Sequential";
 }
 
 /// True when every dynamic body of the world is asleep.

@@ -8,9 +8,10 @@ using namespace jointtest;
 
 namespace {
 
-using Revolute = JointWorld;
-using Prismatic = JointWorld;
-using Wheel = JointWorld;
+// Every hinge and slider behaviour holds with both solver orders.
+class Revolute : public BothSolvers {};
+class Prismatic : public BothSolvers {};
+class Wheel : public BothSolvers {};
 
 // Mean time between upward zero crossings of a sampled signal.
 float32 MeanPeriod(const std::vector<float32>& signal, float32 dt) {
@@ -27,7 +28,7 @@ float32 MeanPeriod(const std::vector<float32>& signal, float32 dt) {
 
 // [SECTION] Revolute
 
-TEST_F(Revolute, PendulumSwingsWithTheSmallAnglePeriod) {
+TEST_P(Revolute, PendulumSwingsWithTheSmallAnglePeriod) {
     const float32 g = 10.0f;
     const float32 theta0 = 0.1f;
     const float32 dt = 1.0f / 120.0f;
@@ -54,7 +55,7 @@ TEST_F(Revolute, PendulumSwingsWithTheSmallAnglePeriod) {
     }
 }
 
-TEST_F(Revolute, LimitsStopTheRotation) {
+TEST_P(Revolute, LimitsStopTheRotation) {
     WithoutGravity();
     struct Case {
         const char* name;
@@ -91,7 +92,37 @@ TEST_F(Revolute, LimitsStopTheRotation) {
     }
 }
 
-TEST_F(Revolute, EqualLimitsCorrectAtMostEightDegreesPerIteration) {
+TEST_P(Revolute, LimitHoldsABarLoadedWithStackedBoxes) {
+    // A bar hinged at its left end, free to turn only a little, carrying three stacks of boxes:
+    // joint and contacts in one island, the contacts in several colours.
+    pvBody* bar = Box(pvVec2(2.0f, 5.0f), 2.0f, 0.1f, 2.0f);
+    pvRevoluteJointDef rd;
+    rd.Initialize(ground, bar, pvVec2(0.0f, 5.0f));
+    rd.enableLimit = true;
+    rd.lowerAngle = -0.05f;
+    rd.upperAngle = 0.05f;
+    auto* joint = static_cast<pvRevoluteJoint*>(world->CreateJoint(&rd));
+    std::vector<pvBody*> boxes;
+    for (int32 column = 0; column < 3; ++column) {
+        for (int32 row = 0; row < 4; ++row) {
+            boxes.push_back(Box(pvVec2(1.0f + 1.2f * column, 5.6f + 1.05f * row), 0.5f, 0.5f));
+        }
+    }
+
+    for (int32 i = 0; i < 240; ++i) {
+        world->Step(1.0f / 60.0f, 8, 3);
+        ASSERT_GE(joint->GetJointAngle(), -0.05f - 2.0f * pv_angularSlop);
+        ASSERT_LE(joint->GetJointAngle(), 0.05f + 2.0f * pv_angularSlop);
+    }
+    // The load keeps the bar on its lower limit, and the stacks stand on it.
+    EXPECT_NEAR(joint->GetJointAngle(), -0.05f, pv_angularSlop);
+    for (const pvBody* box : boxes) {
+        EXPECT_LT(box->GetLinearVelocity().Length(), 0.05f);
+        EXPECT_GT(bar->GetLocalPoint(box->GetPosition()).y, 0.5f);
+    }
+}
+
+TEST_P(Revolute, EqualLimitsCorrectAtMostEightDegreesPerIteration) {
     WithoutGravity();
     pvBody* bar = Box(pvVec2(0.0f, 0.0f), 1.0f, 0.1f);
     pvRevoluteJointDef rd;
@@ -111,7 +142,7 @@ TEST_F(Revolute, EqualLimitsCorrectAtMostEightDegreesPerIteration) {
     }
 }
 
-TEST_F(Revolute, MotorReachesItsSpeedOrAcceleratesAtItsTorque) {
+TEST_P(Revolute, MotorReachesItsSpeedOrAcceleratesAtItsTorque) {
     WithoutGravity();
     struct Case {
         const char* name;
@@ -147,7 +178,7 @@ TEST_F(Revolute, MotorReachesItsSpeedOrAcceleratesAtItsTorque) {
     }
 }
 
-TEST_F(Revolute, LimitImpulseIsClearedOnlyByAChange) {
+TEST_P(Revolute, LimitImpulseIsClearedOnlyByAChange) {
     WithoutGravity();
     pvBody* bar = Box(pvVec2(0.0f, 0.0f), 1.0f, 0.25f);
     pvRevoluteJointDef rd;
@@ -182,7 +213,7 @@ TEST_F(Revolute, LimitImpulseIsClearedOnlyByAChange) {
 
 // [SECTION] Prismatic
 
-TEST_F(Prismatic, LimitsAndMotorsAlongAVerticalAxis) {
+TEST_P(Prismatic, LimitsAndMotorsAlongAVerticalAxis) {
     struct Case {
         const char* name;
         bool motor;
@@ -225,7 +256,7 @@ TEST_F(Prismatic, LimitsAndMotorsAlongAVerticalAxis) {
     }
 }
 
-TEST_F(Prismatic, MotorClimbsAtItsSpeedOrSlipsAtItsForce) {
+TEST_P(Prismatic, MotorClimbsAtItsSpeedOrSlipsAtItsForce) {
     struct Case {
         const char* name;
         float32 forceInWeights;
@@ -253,7 +284,7 @@ TEST_F(Prismatic, MotorClimbsAtItsSpeedOrSlipsAtItsForce) {
     }
 }
 
-TEST_F(Prismatic, AxisIsNormalisedAndHoldsAcrossItsDirection) {
+TEST_P(Prismatic, AxisIsNormalisedAndHoldsAcrossItsDirection) {
     pvBody* slider = Box(pvVec2(0.0f, 5.0f), 0.5f, 0.5f);
     pvPrismaticJointDef pd;
     pd.bodyA = ground;
@@ -273,7 +304,7 @@ TEST_F(Prismatic, AxisIsNormalisedAndHoldsAcrossItsDirection) {
 
 // [SECTION] Wheel
 
-TEST_F(Wheel, SpringHoldsTheLoadAtItsStaticDeflection) {
+TEST_P(Wheel, SpringHoldsTheLoadAtItsStaticDeflection) {
     for (float32 hz : {2.0f, 4.0f, 8.0f}) {
         SCOPED_TRACE(hz);
         Reset();
@@ -293,7 +324,7 @@ TEST_F(Wheel, SpringHoldsTheLoadAtItsStaticDeflection) {
     }
 }
 
-TEST_F(Wheel, WithoutSpringSlidesFreelyAlongItsAxis) {
+TEST_P(Wheel, WithoutSpringSlidesFreelyAlongItsAxis) {
     pvBody* load = Box(pvVec2(0.0f, 30.0f), 0.5f, 0.5f);
     pvWheelJointDef wd;
     wd.Initialize(ground, load, load->GetPosition(), pvVec2(0.0f, 1.0f));
@@ -308,7 +339,7 @@ TEST_F(Wheel, WithoutSpringSlidesFreelyAlongItsAxis) {
     EXPECT_EQ(joint->GetReactionForce(1.0f / dt).y, 0.0f);
 }
 
-TEST_F(Wheel, MotorSpinsTheWheelWithinItsTorque) {
+TEST_P(Wheel, MotorSpinsTheWheelWithinItsTorque) {
     WithoutGravity();
     struct Case {
         const char* name;
@@ -334,7 +365,7 @@ TEST_F(Wheel, MotorSpinsTheWheelWithinItsTorque) {
     }
 }
 
-TEST_F(Wheel, AxisIsUsedAsGiven) {
+TEST_P(Wheel, AxisIsUsedAsGiven) {
     WithoutGravity();
     pvBody* wheel = Ball(pvVec2(0.0f, 1.0f), 0.5f);
     pvWheelJointDef wd;
@@ -348,3 +379,10 @@ TEST_F(Wheel, AxisIsUsedAsGiven) {
 }
 
 }  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Solvers, Revolute, ::testing::Values(pv_sequentialOrder, pv_coloredOrder),
+                         SolverOrderName);
+INSTANTIATE_TEST_SUITE_P(Solvers, Prismatic, ::testing::Values(pv_sequentialOrder, pv_coloredOrder),
+                         SolverOrderName);
+INSTANTIATE_TEST_SUITE_P(Solvers, Wheel, ::testing::Values(pv_sequentialOrder, pv_coloredOrder),
+                         SolverOrderName);

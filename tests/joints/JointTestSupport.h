@@ -31,14 +31,15 @@ namespace jointtest {
 constexpr float32 kTwoPi = 6.2831855f;
 
 /// A world with one static ground body (no fixtures) at the origin, under `gravity`
-/// (10 m/s^2 downwards unless a test changes it and calls Reset).
+/// (10 m/s^2 downwards unless a test changes it and calls Reset), solved in `solverOrder`.
 class JointWorld : public ::testing::Test {
 protected:
     void SetUp() override { Reset(); }
 
-    /// Replaces the world by an empty one with the current gravity and a new ground.
+    /// Replaces the world by an empty one with the current gravity, solver order and a new ground.
     void Reset() {
         world.reset(new pvWorld(gravity));
+        world->SetSolverOrder(solverOrder);
         pvBodyDef bd;
         ground = world->CreateBody(&bd);
     }
@@ -82,9 +83,26 @@ protected:
     }
 
     pvVec2 gravity = pvVec2(0.0f, -10.0f);
+    pvSolverOrder solverOrder = pv_sequentialOrder;  ///< how the world's islands are solved
     std::unique_ptr<pvWorld> world;
     pvBody* ground = nullptr;
 };
+
+/// A JointWorld solved in the order of the test instance, for suites whose joints must behave the
+/// same with both solvers (INSTANTIATE_TEST_SUITE_P(Solvers, Suite,
+/// ::testing::Values(pv_sequentialOrder, pv_coloredOrder), SolverOrderName)).
+class BothSolvers : public JointWorld, public ::testing::WithParamInterface<pvSolverOrder> {
+  protected:
+    void SetUp() override {
+        solverOrder = GetParam();
+        JointWorld::SetUp();
+    }
+};
+
+/// "Sequential" or "Colored", the name of a test instance.
+inline std::string SolverOrderName(const ::testing::TestParamInfo<pvSolverOrder>& info) {
+    return info.param == pv_coloredOrder ? "Colored" : "Sequential";
+}
 
 /// Runs f with standard output captured and returns what it printed.
 template <typename F>

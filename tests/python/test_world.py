@@ -133,7 +133,9 @@ def test_settings_profile_sleeping_and_dump():
     assert not body.sleeping_allowed
     world.gravity = (0, -20)
     assert world.gravity == (0, -20)
-    for flag in ("warm_starting", "continuous_physics", "sub_stepping", "auto_clear_forces", "allow_sleeping"):
+    assert not world.colored_solver
+    for flag in ("warm_starting", "continuous_physics", "sub_stepping", "auto_clear_forces", "allow_sleeping",
+                 "colored_solver"):
         value = getattr(world, flag)
         setattr(world, flag, not value)
         assert getattr(world, flag) == (not value)

@@ -114,6 +114,7 @@ class pvContact {
     friend class pvIsland;
     friend class pvContactSolver;
     friend struct pvSnapshotState;
+    friend class pvContactConstraints;
 
     /// Creates the contact kind for the two shape types, swapping the fixtures when the kind
     /// expects them the other way round; null for pairs without a kind (edge, chain among themselves).

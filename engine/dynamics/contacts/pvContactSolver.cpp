@@ -16,10 +16,6 @@
 
 namespace {
 
-// Two contact points whose mass matrix is worse conditioned than this are solved as one
-// point: the block solve would be numerically meaningless for nearly redundant points.
-const float32 k_maxConditionNumber = 1000.0f;
-
 // Applies a linear impulse P at arms rA, rB: away from A and toward B.
 inline void ApplyImpulse(const pvVec2& P, const pvVec2& rA, const pvVec2& rB, float32 mA, float32 iA,
                          float32 mB, float32 iB, pvVec2* vA, float32* wA, pvVec2* vB, float32* wB) {
@@ -42,17 +38,6 @@ inline void ApplyBlock(const pvVec2& x, const pvVec2& a, const pvVec2& normal, p
     *wB += iB * (pvCross(cp1->rB, P1) + pvCross(cp2->rB, P2));
     cp1->normalImpulse = x.x;
     cp2->normalImpulse = x.y;
-}
-
-// The rotation for angle, evaluated again only when the angle's bits differ from the cached ones.
-inline const pvRot& CachedRotation(pvCachedRotation* cache, float32 angle) {
-    uint32 bits;
-    std::memcpy(&bits, &angle, sizeof(bits));
-    if (bits != cache->angleBits) {
-        cache->angleBits = bits;
-        cache->q.Set(angle);
-    }
-    return cache->q;
 }
 
 // The state of one velocity constraint while it is solved. The stages below are the single
@@ -217,86 +202,12 @@ PV_FORCE_INLINE void FinishBlock(pvVelocityLane* l) {
     // No case holds (a degenerate matrix); leave the impulses as they are this iteration.
 }
 
-// True when a body may take the identity for its rotation: its points in the constraint all lie
-// at its centre of mass (centred) and its centre has no zero coordinate, so every rotated vector
-// is zero and is added to a non-zero coordinate, and the identity gives the same bits as the
-// body's own rotation without evaluating sine and cosine.
-PV_FORCE_INLINE bool TakesIdentity(bool centred, float32 angle, const pvVec2& c) {
-    return centred && c.x != 0.0f && c.y != 0.0f && pvIsValid(angle);
-}
-
-// A body's frame at centre c and angle. A body on the identity (atCentre, see TakesIdentity) has
-// its local centre (a zero) rotated to a zero, which leaves its non-zero centre unchanged: its
-// frame's origin is the centre itself.
-PV_FORCE_INLINE pvTransform FrameOf(bool atCentre, pvCachedRotation* cache, float32 angle, const pvVec2& c,
-                                    const pvVec2& localCenter) {
-    pvTransform xf;
-    if (atCentre) {
-        xf.q.SetIdentity();
-        xf.p = c;
-    } else {
-        xf.q = CachedRotation(cache, angle);
-        xf.p = c - pvMul(xf.q, localCenter);
-    }
-    return xf;
-}
-
 // True when x is +0: subtracting it gives back every x bit for bit.
 inline bool IsPositiveZero(float32 x) {
     uint32 bits;
     std::memcpy(&bits, &x, sizeof(bits));
     return bits == 0;
 }
-
-// True when v is the zero vector (of either sign).
-inline bool IsZero(const pvVec2& v) { return v.x == 0.0f && v.y == 0.0f; }
-
-// One contact point of a position constraint evaluated at the current transforms.
-struct pvPositionSolverManifold {
-    // atCentreA: A takes the identity (TakesIdentity) with its frame's origin at its centre, so
-    // each of A's points here is that origin bit for bit; the same for B.
-    PV_FORCE_INLINE void Initialize(const pvContactPositionConstraint* pc, const pvTransform& xfA,
-                                    const pvTransform& xfB, int32 index, bool atCentreA, bool atCentreB) {
-        pvAssert(pc->pointCount > 0);
-
-        switch (pc->type) {
-            case pvManifold::e_circles: {
-                pvVec2 pointA = atCentreA ? xfA.p : pvMul(xfA, pc->localPoint);
-                pvVec2 pointB = atCentreB ? xfB.p : pvMul(xfB, pc->localPoints[0]);
-                normal = pointB - pointA;
-                normal.Normalize();
-                point = 0.5f * (pointA + pointB);
-                separation = pvDot(pointB - pointA, normal) - pc->radiusA - pc->radiusB;
-            } break;
-
-            case pvManifold::e_faceA: {
-                normal = pvMul(xfA.q, pc->localNormal);
-                pvVec2 planePoint = pvMul(xfA, pc->localPoint);
-
-                pvVec2 clipPoint = atCentreB ? xfB.p : pvMul(xfB, pc->localPoints[index]);
-                separation = pvDot(clipPoint - planePoint, normal) - pc->radiusA - pc->radiusB;
-                point = clipPoint;
-            } break;
-
-            case pvManifold::e_faceB:
-            default: {
-                normal = pvMul(xfB.q, pc->localNormal);
-                pvVec2 planePoint = pvMul(xfB, pc->localPoint);
-
-                pvVec2 clipPoint = atCentreA ? xfA.p : pvMul(xfA, pc->localPoints[index]);
-                separation = pvDot(clipPoint - planePoint, normal) - pc->radiusA - pc->radiusB;
-                point = clipPoint;
-
-                // The solver wants the normal from A to B.
-                normal = -normal;
-            } break;
-        }
-    }
-
-    pvVec2 normal;
-    pvVec2 point;
-    float32 separation;
-};
 
 // True when no contact can change the body's solver state: it has neither mass nor inertia
 // to invert, and every value a correction rewrites is finite and not negative zero, so that
@@ -412,107 +323,8 @@ pvContactSolver::pvContactSolver(pvContactSolverDef* def) {
 
     // The constraints are laid out in solving order, so that every pass walks them in turn.
     OrderConstraints();
-
-    for (int32 slot = 0; slot < m_count; ++slot) {
-        int32 i = m_order[slot];
-        pvContact* contact = m_contacts[i];
-
-        pvFixture* fixtureA = contact->m_fixtureA;
-        pvFixture* fixtureB = contact->m_fixtureB;
-        const pvShape* shapeA = fixtureA->GetShape();
-        const pvShape* shapeB = fixtureB->GetShape();
-        float32 radiusA = shapeA->m_radius;
-        float32 radiusB = shapeB->m_radius;
-        pvBody* bodyA = fixtureA->GetBody();
-        pvBody* bodyB = fixtureB->GetBody();
-        pvManifold* manifold = contact->GetManifold();
-
-        int32 pointCount = manifold->pointCount;
-        pvAssert(pointCount > 0);
-
-        pvContactVelocityConstraint* vc = m_velocityConstraints + slot;
-        vc->friction = contact->m_friction;
-        vc->restitution = contact->m_restitution;
-        vc->tangentSpeed = contact->m_tangentSpeed;
-        vc->indexA = bodyA->m_islandIndex;
-        vc->indexB = bodyB->m_islandIndex;
-        vc->invMassA = bodyA->m_invMass;
-        vc->invMassB = bodyB->m_invMass;
-        vc->invIA = bodyA->m_invI;
-        vc->invIB = bodyB->m_invI;
-        vc->contactIndex = i;
-        vc->pointCount = pointCount;
-        vc->K.SetZero();
-        vc->normalMass.SetZero();
-        vc->normal.SetZero();
-
-        pvContactPositionConstraint* pc = m_positionConstraints + slot;
-        pc->indexA = bodyA->m_islandIndex;
-        pc->indexB = bodyB->m_islandIndex;
-        pc->invMassA = bodyA->m_invMass;
-        pc->invMassB = bodyB->m_invMass;
-        pc->localCenterA = bodyA->m_sweep.localCenter;
-        pc->localCenterB = bodyB->m_sweep.localCenter;
-        pc->invIA = bodyA->m_invI;
-        pc->invIB = bodyB->m_invI;
-        pc->localNormal = manifold->localNormal;
-        pc->localPoint = manifold->localPoint;
-        pc->pointCount = pointCount;
-        pc->radiusA = radiusA;
-        pc->radiusB = radiusB;
-        pc->type = manifold->type;
-
-        for (int32 j = 0; j < pointCount; ++j) {
-            pvManifoldPoint* cp = manifold->points + j;
-            pvVelocityConstraintPoint* vcp = vc->points + j;
-
-            if (m_step.warmStarting) {
-                vcp->normalImpulse = m_step.dtRatio * cp->normalImpulse;
-                vcp->tangentImpulse = m_step.dtRatio * cp->tangentImpulse;
-            } else {
-                vcp->normalImpulse = 0.0f;
-                vcp->tangentImpulse = 0.0f;
-            }
-
-            vcp->rA.SetZero();
-            vcp->rB.SetZero();
-            vcp->normalMass = 0.0f;
-            vcp->tangentMass = 0.0f;
-            vcp->velocityBias = 0.0f;
-
-            pc->localPoints[j] = cp->localPoint;
-        }
-
-        // Whose rotation the constraint's points depend on: the face body's always; the other
-        // body's only through its local centre and its points.
-        bool pointsAtOrigin = true;
-        for (int32 j = 0; j < pointCount; ++j) {
-            pointsAtOrigin = pointsAtOrigin && IsZero(pc->localPoints[j]);
-        }
-        switch (pc->type) {
-            case pvManifold::e_circles:
-                pc->centredA = IsZero(pc->localCenterA) && IsZero(pc->localPoint);
-                pc->centredB = IsZero(pc->localCenterB) && pointsAtOrigin;
-                break;
-            case pvManifold::e_faceA:
-                pc->centredA = false;
-                pc->centredB = IsZero(pc->localCenterB) && pointsAtOrigin;
-                break;
-            case pvManifold::e_faceB:
-            default:
-                pc->centredA = IsZero(pc->localCenterA) && pointsAtOrigin;
-                pc->centredB = false;
-                break;
-        }
-    }
-
-    // Every entry starts as the rotation of angle +0: sine +0 and cosine 1 exactly.
-    pvCachedRotation zero;
-    zero.angleBits = 0;
-    zero.q.SetIdentity();
-    for (int32 i = 0; i < m_bodyCount; ++i) {
-        m_rotations[i] = zero;
-    }
+    pvContactConstraints::Initialize(*def, m_order, m_velocityConstraints, m_positionConstraints);
+    pvContactConstraints::ResetRotations(m_rotations, m_bodyCount);
 }
 
 pvContactSolver::~pvContactSolver() {
@@ -531,103 +343,8 @@ void pvContactSolver::InitializeVelocityConstraints() {
         m_passes->InitializeVelocityConstraints(this);
         return;
     }
-    for (int32 i = 0; i < m_count; ++i) {
-        pvContactVelocityConstraint* vc = m_velocityConstraints + i;
-        pvContactPositionConstraint* pc = m_positionConstraints + i;
-
-        float32 radiusA = pc->radiusA;
-        float32 radiusB = pc->radiusB;
-
-        // The manifold's local data as the position constraint copied it, so that the contact
-        // itself is not read again.
-        pvManifold manifold;
-        manifold.type = pc->type;
-        manifold.pointCount = pc->pointCount;
-        manifold.localNormal = pc->localNormal;
-        manifold.localPoint = pc->localPoint;
-        for (int32 j = 0; j < pc->pointCount; ++j) {
-            manifold.points[j].localPoint = pc->localPoints[j];
-        }
-
-        int32 indexA = vc->indexA;
-        int32 indexB = vc->indexB;
-
-        float32 mA = vc->invMassA;
-        float32 mB = vc->invMassB;
-        float32 iA = vc->invIA;
-        float32 iB = vc->invIB;
-        pvVec2 localCenterA = pc->localCenterA;
-        pvVec2 localCenterB = pc->localCenterB;
-
-        pvVec2 cA = m_positions[indexA].c;
-        float32 aA = m_positions[indexA].a;
-        pvVec2 vA = m_velocities[indexA].v;
-        float32 wA = m_velocities[indexA].w;
-
-        pvVec2 cB = m_positions[indexB].c;
-        float32 aB = m_positions[indexB].a;
-        pvVec2 vB = m_velocities[indexB].v;
-        float32 wB = m_velocities[indexB].w;
-
-        pvAssert(manifold.pointCount > 0);
-
-        pvTransform xfA = FrameOf(TakesIdentity(pc->centredA, aA, cA), m_rotations + indexA, aA, cA, localCenterA);
-        pvTransform xfB = FrameOf(TakesIdentity(pc->centredB, aB, cB), m_rotations + indexB, aB, cB, localCenterB);
-
-        pvWorldManifold worldManifold;
-        worldManifold.Initialize(&manifold, xfA, radiusA, xfB, radiusB);
-
-        vc->normal = worldManifold.normal;
-        pvVec2 tangent = pvCross(vc->normal, 1.0f);
-
-        int32 pointCount = vc->pointCount;
-        for (int32 j = 0; j < pointCount; ++j) {
-            pvVelocityConstraintPoint* vcp = vc->points + j;
-
-            vcp->rA = worldManifold.points[j] - cA;
-            vcp->rB = worldManifold.points[j] - cB;
-
-            float32 rnA = pvCross(vcp->rA, vc->normal);
-            float32 rnB = pvCross(vcp->rB, vc->normal);
-            float32 kNormal = mA + mB + iA * rnA * rnA + iB * rnB * rnB;
-            vcp->normalMass = kNormal > 0.0f ? 1.0f / kNormal : 0.0f;
-
-            float32 rtA = pvCross(vcp->rA, tangent);
-            float32 rtB = pvCross(vcp->rB, tangent);
-            float32 kTangent = mA + mB + iA * rtA * rtA + iB * rtB * rtB;
-            vcp->tangentMass = kTangent > 0.0f ? 1.0f / kTangent : 0.0f;
-
-            // Restitution only for impacts faster than the threshold, so resting contacts do not jitter.
-            vcp->velocityBias = 0.0f;
-            float32 vRel = pvDot(vc->normal, vB + pvCross(wB, vcp->rB) - vA - pvCross(wA, vcp->rA));
-            if (vRel < -pv_velocityThreshold) {
-                vcp->velocityBias = -vc->restitution * vRel;
-            }
-        }
-
-        if (vc->pointCount == 2) {
-            pvVelocityConstraintPoint* vcp1 = vc->points + 0;
-            pvVelocityConstraintPoint* vcp2 = vc->points + 1;
-
-            float32 rn1A = pvCross(vcp1->rA, vc->normal);
-            float32 rn1B = pvCross(vcp1->rB, vc->normal);
-            float32 rn2A = pvCross(vcp2->rA, vc->normal);
-            float32 rn2B = pvCross(vcp2->rB, vc->normal);
-
-            float32 k11 = mA + mB + iA * rn1A * rn1A + iB * rn1B * rn1B;
-            float32 k22 = mA + mB + iA * rn2A * rn2A + iB * rn2B * rn2B;
-            float32 k12 = mA + mB + iA * rn1A * rn2A + iB * rn1B * rn2B;
-
-            if (k11 * k11 < k_maxConditionNumber * (k11 * k22 - k12 * k12)) {
-                vc->K.ex.Set(k11, k12);
-                vc->K.ey.Set(k12, k22);
-                vc->normalMass = vc->K.GetInverse();
-            } else {
-                // Nearly redundant points: solve only the first in the velocity phase.
-                vc->pointCount = 1;
-            }
-        }
-    }
+    pvContactConstraints::PrepareVelocities(m_velocityConstraints, m_positionConstraints, m_count,
+                                            m_positions, m_velocities, m_rotations);
 
     // Tangent speeds and restitution targets are +0 on most islands (no conveyor, no bounce).
     m_plain = true;
@@ -778,106 +495,10 @@ void pvContactSolver::StoreImpulses() {
         m_passes->StoreImpulses(this);
         return;
     }
-    for (int32 i = 0; i < m_count; ++i) {
-        pvContactVelocityConstraint* vc = m_velocityConstraints + i;
-        pvManifold* manifold = m_contacts[vc->contactIndex]->GetManifold();
-
-        for (int32 j = 0; j < vc->pointCount; ++j) {
-            manifold->points[j].normalImpulse = vc->points[j].normalImpulse;
-            manifold->points[j].tangentImpulse = vc->points[j].tangentImpulse;
-        }
-    }
+    pvContactConstraints::StoreImpulses(m_velocityConstraints, m_count, m_contacts);
 }
 
 // [SECTION] Position constraints
-
-namespace {
-
-// The state of one position constraint while it is corrected; like the velocity lanes, two
-// independent constraints can be corrected point by point side by side, each doing exactly the
-// operations of the single path.
-struct pvPositionLane {
-    const pvContactPositionConstraint* pc;
-    pvVec2 cA, cB;
-    float32 aA, aB;
-    float32 mA, iA, mB, iB;
-    float32 separations[pv_maxManifoldPoints];
-};
-
-PV_FORCE_INLINE void LoadPositionLane(pvPositionLane* l, const pvContactPositionConstraint* pc,
-                                      const pvPosition* positions, bool impactBodiesOnlyA, int32 toiIndexA,
-                                      int32 toiIndexB) {
-    l->pc = pc;
-    int32 indexA = pc->indexA;
-    int32 indexB = pc->indexB;
-    l->mA = pc->invMassA;
-    l->iA = pc->invIA;
-    if (impactBodiesOnlyA && indexA != toiIndexA && indexA != toiIndexB) {
-        l->mA = 0.0f;
-        l->iA = 0.0f;
-    }
-    l->mB = pc->invMassB;
-    l->iB = pc->invIB;
-
-    l->cA = positions[indexA].c;
-    l->aA = positions[indexA].a;
-    l->cB = positions[indexB].c;
-    l->aB = positions[indexB].a;
-}
-
-PV_FORCE_INLINE void StorePositionLane(const pvPositionLane& l, pvPosition* positions) {
-    positions[l.pc->indexA].c = l.cA;
-    positions[l.pc->indexA].a = l.aA;
-    positions[l.pc->indexB].c = l.cB;
-    positions[l.pc->indexB].a = l.aB;
-}
-
-// Non-linear Gauss-Seidel on point j: the transforms follow every point's correction.
-PV_FORCE_INLINE void CorrectPoint(pvPositionLane* l, int32 j, pvCachedRotation* rotations, float32 baumgarte) {
-    const pvContactPositionConstraint* pc = l->pc;
-
-    const bool atCentreA = TakesIdentity(pc->centredA, l->aA, l->cA);
-    const bool atCentreB = TakesIdentity(pc->centredB, l->aB, l->cB);
-    pvTransform xfA = FrameOf(atCentreA, rotations + pc->indexA, l->aA, l->cA, pc->localCenterA);
-    pvTransform xfB = FrameOf(atCentreB, rotations + pc->indexB, l->aB, l->cB, pc->localCenterB);
-
-    pvPositionSolverManifold psm;
-    psm.Initialize(pc, xfA, xfB, j, atCentreA, atCentreB);
-    pvVec2 normal = psm.normal;
-    pvVec2 point = psm.point;
-    float32 separation = psm.separation;
-    l->separations[j] = separation;
-
-    pvVec2 rA = point - l->cA;
-    pvVec2 rB = point - l->cB;
-
-    // Leave a slop of overlap so contacts persist, and limit the push per iteration.
-    float32 C = pvClamp(baumgarte * (separation + pv_linearSlop), -pv_maxLinearCorrection, 0.0f);
-
-    float32 rnA = pvCross(rA, normal);
-    float32 rnB = pvCross(rB, normal);
-    float32 K = l->mA + l->mB + l->iA * rnA * rnA + l->iB * rnB * rnB;
-
-    float32 impulse = K > 0.0f ? -C / K : 0.0f;
-
-    pvVec2 P = impulse * normal;
-
-    l->cA -= l->mA * P;
-    l->aA -= l->iA * pvCross(rA, P);
-
-    l->cB += l->mB * P;
-    l->aB += l->iB * pvCross(rB, P);
-}
-
-// The smallest separation so far, taken over the lane's points in order.
-PV_FORCE_INLINE float32 MinSeparation(float32 minSeparation, const pvPositionLane& l) {
-    for (int32 j = 0; j < l.pc->pointCount; ++j) {
-        minSeparation = pvMin(minSeparation, l.separations[j]);
-    }
-    return minSeparation;
-}
-
-}  // namespace
 
 float32 pvContactSolver::SolvePositions(float32 baumgarte, bool impactBodiesOnlyA, int32 toiIndexA,
                                        int32 toiIndexB) {
@@ -889,36 +510,36 @@ float32 pvContactSolver::SolvePositions(float32 baumgarte, bool impactBodiesOnly
         if (m_independentOfNext[i]) {
             // Two constraints without a common changing body, point by point side by side.
             pvPositionLane lanes[2];
-            LoadPositionLane(lanes + 0, pc, m_positions, impactBodiesOnlyA, toiIndexA, toiIndexB);
-            LoadPositionLane(lanes + 1, m_positionConstraints + i + 1, m_positions, impactBodiesOnlyA,
-                             toiIndexA, toiIndexB);
+            pvLoadPositionLane(lanes + 0, pc, m_positions, impactBodiesOnlyA, toiIndexA, toiIndexB);
+            pvLoadPositionLane(lanes + 1, m_positionConstraints + i + 1, m_positions, impactBodiesOnlyA,
+                               toiIndexA, toiIndexB);
             int32 count0 = lanes[0].pc->pointCount;
             int32 count1 = lanes[1].pc->pointCount;
 
-            CorrectPoint(lanes + 0, 0, m_rotations, baumgarte);
-            CorrectPoint(lanes + 1, 0, m_rotations, baumgarte);
+            pvCorrectPoint(lanes + 0, 0, m_rotations, baumgarte);
+            pvCorrectPoint(lanes + 1, 0, m_rotations, baumgarte);
             if (count0 == 2) {
-                CorrectPoint(lanes + 0, 1, m_rotations, baumgarte);
+                pvCorrectPoint(lanes + 0, 1, m_rotations, baumgarte);
             }
             if (count1 == 2) {
-                CorrectPoint(lanes + 1, 1, m_rotations, baumgarte);
+                pvCorrectPoint(lanes + 1, 1, m_rotations, baumgarte);
             }
 
-            minSeparation = MinSeparation(minSeparation, lanes[0]);
-            minSeparation = MinSeparation(minSeparation, lanes[1]);
-            StorePositionLane(lanes[0], m_positions);
-            StorePositionLane(lanes[1], m_positions);
+            minSeparation = pvMinSeparation(minSeparation, lanes[0]);
+            minSeparation = pvMinSeparation(minSeparation, lanes[1]);
+            pvStorePositionLane(lanes[0], m_positions);
+            pvStorePositionLane(lanes[1], m_positions);
             ++i;
             continue;
         }
 
         pvPositionLane lane;
-        LoadPositionLane(&lane, pc, m_positions, impactBodiesOnlyA, toiIndexA, toiIndexB);
+        pvLoadPositionLane(&lane, pc, m_positions, impactBodiesOnlyA, toiIndexA, toiIndexB);
         for (int32 j = 0; j < pc->pointCount; ++j) {
-            CorrectPoint(&lane, j, m_rotations, baumgarte);
+            pvCorrectPoint(&lane, j, m_rotations, baumgarte);
         }
-        minSeparation = MinSeparation(minSeparation, lane);
-        StorePositionLane(lane, m_positions);
+        minSeparation = pvMinSeparation(minSeparation, lane);
+        pvStorePositionLane(lane, m_positions);
     }
 
     return minSeparation;

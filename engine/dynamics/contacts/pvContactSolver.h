@@ -1,17 +1,14 @@
 // internal: not part of the public API
-// Sequential-impulse solver for the contacts of one island: per-point effective
-// masses and restitution targets, warm starting, friction and normal impulses
-// with a two-point block solver, and non-linear position correction.
+// Sequential-impulse solver for the contacts of one island in island order: per-point
+// effective masses and restitution targets, warm starting, friction and normal impulses
+// with a two-point block solver, and non-linear position correction. The constraint
+// records and their set-up are shared with the coloured solver (pvContactConstraints.h).
 #ifndef PV_CONTACT_SOLVER_H
 #define PV_CONTACT_SOLVER_H
 
-#include "collision/pvCollision.h"
-#include "common/pvMath.h"
-#include "dynamics/pvTimeStep.h"
+#include "dynamics/contacts/pvContactConstraints.h"
 
-class pvContact;
 class pvContactSolver;
-class pvStackAllocator;
 
 /// The solver's passes done another way, on the solver's own records (which stay laid out in
 /// solving order; m_slotOfContact finds a contact's). Lets a test run islands with a plain
@@ -25,71 +22,6 @@ class pvContactSolverPasses {
     virtual void StoreImpulses(pvContactSolver* solver) = 0;
     virtual bool SolvePositionConstraints(pvContactSolver* solver) = 0;
     virtual bool SolveTOIPositionConstraints(pvContactSolver* solver, int32 toiIndexA, int32 toiIndexB) = 0;
-};
-
-/// Velocity state of one contact point.
-struct pvVelocityConstraintPoint {
-    pvVec2 rA;               ///< contact point relative to A's centre of mass
-    pvVec2 rB;               ///< contact point relative to B's centre of mass
-    float32 normalImpulse;   ///< accumulated, never negative
-    float32 tangentImpulse;  ///< accumulated friction impulse
-    float32 normalMass;      ///< inverse of the effective mass along the normal (0 if not positive)
-    float32 tangentMass;     ///< inverse of the effective mass along the tangent (0 if not positive)
-    float32 velocityBias;    ///< restitution target speed
-};
-
-/// Velocity constraint of one contact.
-struct pvContactVelocityConstraint {
-    pvVelocityConstraintPoint points[pv_maxManifoldPoints];
-    pvVec2 normal;
-    pvMat22 normalMass;  ///< inverse of K
-    pvMat22 K;           ///< two-point normal mass matrix
-    int32 indexA;
-    int32 indexB;
-    float32 invMassA, invMassB;
-    float32 invIA, invIB;
-    float32 friction;
-    float32 restitution;
-    float32 tangentSpeed;
-    int32 pointCount;    ///< drops from 2 to 1 when the two points are nearly redundant
-    int32 contactIndex;  ///< index into the solver's contact array
-};
-
-/// Position constraint of one contact, rebuilt from the manifold's local data.
-struct pvContactPositionConstraint {
-    pvVec2 localPoints[pv_maxManifoldPoints];
-    pvVec2 localNormal;
-    pvVec2 localPoint;
-    int32 indexA;
-    int32 indexB;
-    float32 invMassA, invMassB;
-    pvVec2 localCenterA, localCenterB;
-    float32 invIA, invIB;
-    pvManifold::Type type;
-    float32 radiusA, radiusB;
-    int32 pointCount;  ///< the manifold's count; never reduced
-    bool centredA;     ///< A's points here are all at its centre of mass, so A's rotation does not enter
-    bool centredB;     ///< the same for B
-};
-
-/// What the contact solver is built from.
-struct pvContactSolverDef {
-    pvTimeStep step;
-    pvContact** contacts;
-    int32 count;
-    pvPosition* positions;
-    pvVelocity* velocities;
-    int32 bodyCount;  ///< entries of positions and velocities
-    pvStackAllocator* allocator;
-    pvContactSolverPasses* passes = nullptr;  ///< replaces the solver's own passes when not null
-};
-
-/// The rotation of one island body for the angle whose bit pattern is angleBits. Sine and
-/// cosine are evaluated again only when the angle changed, so a body touched by several
-/// contacts, or not moved by a correction, does not pay for them twice.
-struct pvCachedRotation {
-    uint32 angleBits;
-    pvRot q;
 };
 
 /// Solves the contacts of one island on the island's position and velocity arrays. With passes in
