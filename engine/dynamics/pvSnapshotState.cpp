@@ -294,6 +294,7 @@ void pvSnapshotState::Save(const pvWorld* world, pvSnapshotTags* tags, pvSnapsho
     out->Bool(world->m_warmStarting);
     out->Bool(world->m_continuousPhysics);
     out->Bool(world->m_subStepping);
+    out->U8(static_cast<uint8>(world->m_solverOrder));
     out->Bool(world->m_stepComplete);
     out->F32(world->m_inv_dt0);
     out->U32(world->m_toiFilterChanges);
@@ -1014,6 +1015,7 @@ pvWorld* pvSnapshotState::Restore(pvSnapshotReader* in, pvSnapshotTags* tags) {
     bool warmStarting = in->Bool();
     bool continuousPhysics = in->Bool();
     bool subStepping = in->Bool();
+    uint32 solverOrder = in->U8();
     bool stepComplete = in->Bool();
     float32 inv_dt0 = in->F32();
     uint32 filterChanges = in->U32();
@@ -1022,6 +1024,10 @@ pvWorld* pvSnapshotState::Restore(pvSnapshotReader* in, pvSnapshotTags* tags) {
     if (in->Failed()) return nullptr;
     if ((flags & ~static_cast<uint32>(pvWorld::newFixtureFlag | pvWorld::clearForcesFlag)) != 0) {
         in->Fail("unknown world flags");
+        return nullptr;
+    }
+    if (solverOrder != pv_sequentialOrder && solverOrder != pv_coloredOrder) {
+        in->Fail("unknown solver order");
         return nullptr;
     }
     // The inverse of a positive time step, or 0 before the first one; it scales the warm start.
@@ -1053,6 +1059,7 @@ pvWorld* pvSnapshotState::Restore(pvSnapshotReader* in, pvSnapshotTags* tags) {
             world->m_warmStarting = warmStarting;
             world->m_continuousPhysics = continuousPhysics;
             world->m_subStepping = subStepping;
+            world->m_solverOrder = static_cast<pvSolverOrder>(solverOrder);
             world->m_stepComplete = stepComplete;
             world->m_inv_dt0 = inv_dt0;
             world->m_toiFilterChanges = filterChanges;

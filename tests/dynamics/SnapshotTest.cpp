@@ -266,8 +266,15 @@ bool SomeBodiesSleep(pvWorld* world) {
 
 bool Anything(pvWorld*) { return true; }
 
+// The coloured solver gives results of its own, so a restored world must go on in that order.
+void BuildEveryKindColored(pvWorld* world) {
+    BuildEveryKind(world);
+    world->SetSolverOrder(pv_coloredOrder);
+}
+
 const Scenario kScenarios[] = {
     {"every shape and joint kind", BuildEveryKind, EveryKindFrame, 100, 200, Anything},
+    {"every kind in the coloured solver's order", BuildEveryKindColored, EveryKindFrame, 100, 200, Anything},
     {"every kind, sleeping bodies at the snapshot", BuildEveryKind, EveryKindFrame, 260, 200, SomeBodiesSleep},
     {"unfinished sub-stepped pass and a sleeping pile", MidPass::Build, MidPass::Frame, 100, 200,
      MidPass::Unfinished},
@@ -349,8 +356,9 @@ void Reseal(std::vector<uint8_t>* b) {
 // Offsets in the payload (after the 32-byte header) of the first records.
 const size_t kPayload = 32;
 const size_t kAllowSleepAt = kPayload + 12;           // after gravity and world flags
-const size_t kBodyCountAt = kPayload + 34 + 4;        // after the world record and the section mark
-const size_t kFirstBodyTypeAt = kPayload + 34 + 12;   // after the mark, body and fixture counts
+const size_t kSolverOrderAt = kAllowSleepAt + 4;      // after the four switches
+const size_t kBodyCountAt = kPayload + 35 + 4;        // after the world record and the section mark
+const size_t kFirstBodyTypeAt = kPayload + 35 + 12;   // after the mark, body and fixture counts
 
 }  // namespace
 
@@ -378,6 +386,8 @@ TEST(Snapshot, BrokenForeignAndOtherVersionInputIsRefusedWithItsReason) {
          "snapshot: corrupted (checksum mismatch)"},
         {"a flag byte that is neither 0 nor 1", [](std::vector<uint8_t> b) { b[kAllowSleepAt] = 2; Reseal(&b); return b; },
          "snapshot: invalid content (a flag that is neither 0 nor 1)"},
+        {"an unknown solver order", [](std::vector<uint8_t> b) { b[kSolverOrderAt] = 2; Reseal(&b); return b; },
+         "snapshot: invalid content (unknown solver order)"},
         {"more bodies than the bytes can hold", [](std::vector<uint8_t> b) { PutU32(&b, kBodyCountAt, 1000000); Reseal(&b); return b; },
          "snapshot: invalid content (more bodies than the snapshot holds)"},
         {"an unknown body type", [](std::vector<uint8_t> b) { b[kFirstBodyTypeAt] = 7; Reseal(&b); return b; },
@@ -573,6 +583,7 @@ TEST(Snapshot, SwitchesComeBackAndListenersDoNot) {
     world.SetContinuousPhysics(false);
     world.SetSubStepping(true);
     world.SetAutoClearForces(false);
+    world.SetSolverOrder(pv_coloredOrder);
     std::unique_ptr<pvWorld> copy = RestoreBytes(SnapshotBytes(&world));
     ASSERT_NE(nullptr, copy);
     EXPECT_EQ(pvVec2(1.0f, -3.0f), copy->GetGravity());
@@ -581,6 +592,7 @@ TEST(Snapshot, SwitchesComeBackAndListenersDoNot) {
     EXPECT_FALSE(copy->GetContinuousPhysics());
     EXPECT_TRUE(copy->GetSubStepping());
     EXPECT_FALSE(copy->GetAutoClearForces());
+    EXPECT_EQ(pv_coloredOrder, copy->GetSolverOrder());
     EXPECT_EQ(nullptr, copy->GetContactManager().m_contactFilter);
     EXPECT_EQ(&pv_defaultListener, copy->GetContactManager().m_contactListener);
 
