@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of the scene reader and of the snapshot restore with clang, libFuzzer
-# and the address and undefined-behaviour sanitizers, then fuzzes each for a bounded time
-# starting from its seed corpus. Usage: fuzz.sh [build-dir, default build-fuzz] [seconds per
-# target, default 60].
-# Exits non-zero when the fuzzer finds a crash, a leak, undefined behaviour or a slow input;
-# the input is kept under <build-dir>/fuzz-artifacts/. libFuzzer's own output (its progress
+# Builds the fuzz targets of the scene reader, of the snapshot restore and of the engine's public
+# API (world programs) with clang, libFuzzer and the address and undefined-behaviour sanitizers,
+# then fuzzes each for a bounded time starting from its seed corpus.
+# Usage: fuzz.sh [build-dir, default build-fuzz] [seconds per target, default 60].
+# Exits non-zero when the fuzzer finds a crash, a leak, undefined behaviour, a broken world
+# invariant or a slow input; the input is kept under <build-dir>/fuzz-artifacts/. libFuzzer's own output (its progress
 # lines and any report) goes to <build-dir>/fuzz-<target>.log; one summary line per target is
 # printed, and on a failure the end of the log.
 set -euo pipefail
@@ -20,7 +20,7 @@ cmake -S "$root" -B "$root/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
 jobs=$(nproc)
 if [ "$jobs" -gt 6 ]; then jobs=6; fi
-cmake --build "$root/$dir" --target pvjson_reader_fuzz pivex_snapshot_fuzz --parallel "$jobs"
+cmake --build "$root/$dir" --target pvjson_reader_fuzz pivex_snapshot_fuzz pivex_world_fuzz --parallel "$jobs"
 
 # fuzz NAME PROGRAM SEEDS MAX_LEN [libFuzzer options...]: one bounded run from a copy of the seeds.
 fuzz() {
@@ -51,3 +51,4 @@ fuzz() {
 fuzz reader tests/serializer/fuzz/pvjson_reader_fuzz "$root/tests/serializer/fuzz/corpus" 32768 \
   -close_fd_mask=1 -dict="$root/tests/serializer/fuzz/scene.dict"
 fuzz snapshot tests/dynamics/fuzz/pivex_snapshot_fuzz "$root/tests/dynamics/fuzz/corpus" 65536
+fuzz world tests/dynamics/worldfuzz/pivex_world_fuzz "$root/tests/dynamics/worldfuzz/corpus" 4096

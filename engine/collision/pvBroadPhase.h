@@ -88,6 +88,12 @@ public:
         m_tree.RayCast(callback, input);
     }
 
+    /// Whether proxyId names a live proxy (a leaf of the tree).
+    bool IsProxy(int32 proxyId) const { return m_tree.IsLeaf(proxyId); }
+
+    /// The tree's structural check (pvDynamicTree::CheckInvariants), in every build.
+    bool CheckTree() const { return m_tree.CheckInvariants(); }
+
     /// Height of the tree.
     int32 GetTreeHeight() const { return m_tree.GetHeight(); }
 

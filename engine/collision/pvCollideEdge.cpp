@@ -100,7 +100,16 @@ void pvCollideEdgeAndCircle(pvManifold* manifold, const pvEdgeShape* edgeA, cons
 
     // Region AB.
     float32 den = pvDot(e, e);
-    pvAssert(den > 0.0f);
+    // A segment too short to give a direction (its squared length is 0 or underflows) acts as
+    // its first vertex.
+    if (!(den > 0.0f)) {
+        pvVec2 d = Q - A;
+        if (!(pvDot(d, d) <= radius * radius)) {
+            return;
+        }
+        SetVertexContact(manifold, A, 0, circleB->m_p);
+        return;
+    }
     pvVec2 P = (1.0f / den) * (u * A + v * B);
     pvVec2 d = Q - P;
     float32 dd = pvDot(d, d);

@@ -69,6 +69,11 @@ public:
         return m_nodes[proxyId].userData;
     }
 
+    /// Whether proxyId names a live leaf (a proxy) of this tree.
+    bool IsLeaf(int32 proxyId) const {
+        return 0 <= proxyId && proxyId < m_nodeCapacity && m_nodes[proxyId].height == 0;
+    }
+
     /// The proxy's fat box.
     const pvAABB& GetFatAABB(int32 proxyId) const {
         pvAssert(0 <= proxyId && proxyId < m_nodeCapacity);

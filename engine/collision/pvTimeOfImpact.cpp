@@ -27,7 +27,6 @@ struct pvSeparationFunction {
         m_proxyA = proxyA;
         m_proxyB = proxyB;
         int32 count = cache->count;
-        pvAssert(0 < count && count < 3);
 
         m_sweepA = sweepA;
         m_sweepB = sweepB;
@@ -209,7 +208,16 @@ void pvTimeOfImpact(pvTOIOutput* output, const pvTOIInput& input) {
     float32 totalRadius = proxyA->m_radius + proxyB->m_radius;
     float32 target = pvMax(pv_linearSlop, totalRadius - 3.0f * pv_linearSlop);
     float32 tolerance = 0.25f * pv_linearSlop;
-    pvAssert(target > tolerance);
+
+    // Numbers that are not finite give no time to work towards: a NaN radius, a sweep that is
+    // not finite or a time limit that is not.
+    if (!(target > tolerance) || !pvIsValid(totalRadius) || !pvIsValid(tMax) || !sweepA.c0.IsValid() ||
+        !sweepA.c.IsValid() || !pvIsValid(sweepA.a0) || !pvIsValid(sweepA.a) || !sweepB.c0.IsValid() ||
+        !sweepB.c.IsValid() || !pvIsValid(sweepB.a0) || !pvIsValid(sweepB.a)) {
+        output->state = pvTOIOutput::e_failed;
+        output->t = 0.0f;
+        return;
+    }
 
     float32 t1 = 0.0f;
     const int32 k_maxIterations = 20;
@@ -233,6 +241,13 @@ void pvTimeOfImpact(pvTOIOutput* output, const pvTOIInput& input) {
         pvDistanceOutput distanceOutput;
         pvDistance(&distanceOutput, &cache, distanceInput);
 
+        // Coordinates near the largest float overflow the distance; nothing safe lies beyond t1.
+        if (!pvIsValid(distanceOutput.distance)) {
+            output->state = pvTOIOutput::e_failed;
+            output->t = t1;
+            break;
+        }
+
         if (distanceOutput.distance <= 0.0f) {
             output->state = pvTOIOutput::e_overlapped;
             output->t = 0.0f;
@@ -241,6 +256,14 @@ void pvTimeOfImpact(pvTOIOutput* output, const pvTOIInput& input) {
 
         if (distanceOutput.distance < target + tolerance) {
             output->state = pvTOIOutput::e_touching;
+            output->t = t1;
+            break;
+        }
+
+        // A separating axis needs one or two points on each side (three mean overlap, which
+        // the distance has reported above unless rounding hid it).
+        if (cache.count < 1 || cache.count > 2) {
+            output->state = pvTOIOutput::e_failed;
             output->t = t1;
             break;
         }

@@ -30,7 +30,10 @@ struct pvTOIOutput {
 };
 
 /// The earliest fraction t in [0, tMax] at which the shapes come within max(pv_linearSlop, rA + rB - 3 pv_linearSlop)
-/// of each other, within pv_linearSlop / 4. The proxies must stay valid for the call.
+/// of each other, within pv_linearSlop / 4. The proxies must stay valid for the call. Input that is
+/// not finite (a NaN radius, a sweep or tMax that is not finite) gives e_failed at t = 0, and a
+/// distance that overflows on the way (coordinates near the largest float) e_failed at the last
+/// safe time.
 void pvTimeOfImpact(pvTOIOutput* output, const pvTOIInput& input);
 
 /// Number of pvTimeOfImpact calls since program start.

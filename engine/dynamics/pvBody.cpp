@@ -35,8 +35,14 @@ pvBody::pvBody(const pvBodyDef* bd, pvWorld* world) {
     m_prev = nullptr;
     m_next = nullptr;
 
-    m_linearVelocity = bd->linearVelocity;
-    m_angularVelocity = bd->angularVelocity;
+    // A static body never moves, so it keeps no velocity.
+    if (bd->type == pv_staticBody) {
+        m_linearVelocity.SetZero();
+        m_angularVelocity = 0.0f;
+    } else {
+        m_linearVelocity = bd->linearVelocity;
+        m_angularVelocity = bd->angularVelocity;
+    }
 
     m_linearDamping = bd->linearDamping;
     m_angularDamping = bd->angularDamping;
@@ -88,10 +94,14 @@ void pvBody::SetBullet(bool flag) {
 void pvBody::SetType(pvBodyType type) {
     if (m_world->IsLocked()) return;
     if (m_type == type) return;
+    if (type != pv_staticBody && type != pv_kinematicBody && type != pv_dynamicBody) return;
+
+    // Destroying the contacts reports EndContact, with the world locked.
+    pvWorld::LockScope lock(m_world);
 
     m_type = type;
 
-    ResetMassData();
+    ComputeMass();
 
     if (m_type == pv_staticBody) {
         m_linearVelocity.SetZero();
@@ -138,7 +148,7 @@ pvFixture* pvBody::CreateFixture(const pvFixtureDef* def) {
     fixture->m_body = this;
 
     if (fixture->m_density > 0.0f) {
-        ResetMassData();
+        ComputeMass();
     }
 
     // The next step looks for the new fixture's contacts before anything else.
@@ -157,6 +167,9 @@ pvFixture* pvBody::CreateFixture(const pvShape* shape, float32 density) {
 void pvBody::DestroyFixture(pvFixture* fixture) {
     if (m_world->IsLocked()) return;
     if (fixture == nullptr) return;
+
+    // Destroying the contacts reports EndContact, with the world locked.
+    pvWorld::LockScope lock(m_world);
 
     // Unlink from the fixture list. A fixture of another body is not found and is left
     // alone: destroying it here would free it while its own body still lists it.
@@ -198,10 +211,15 @@ void pvBody::DestroyFixture(pvFixture* fixture) {
 
     --m_fixtureCount;
 
-    ResetMassData();
+    ComputeMass();
 }
 
 void pvBody::ResetMassData() {
+    if (m_world->IsLocked()) return;
+    ComputeMass();
+}
+
+void pvBody::ComputeMass() {
     m_mass = 0.0f;
     m_invMass = 0.0f;
     m_I = 0.0f;
@@ -261,6 +279,7 @@ void pvBody::ResetMassData() {
 void pvBody::SetMassData(const pvMassData* massData) {
     if (m_world->IsLocked()) return;
     if (m_type != pv_dynamicBody) return;
+    if (!pvIsValid(massData->mass) || !massData->center.IsValid() || !pvIsValid(massData->I)) return;
 
     m_invMass = 0.0f;
     m_I = 0.0f;
@@ -274,8 +293,9 @@ void pvBody::SetMassData(const pvMassData* massData) {
     m_invMass = 1.0f / m_mass;
 
     if (massData->I > 0.0f && (m_flags & fixedRotationFlag) == 0) {
+        // An inertia about the origin no larger than mass x |centre|^2 leaves none about the
+        // centre: such a body does not rotate.
         m_I = massData->I - m_mass * pvDot(massData->center, massData->center);
-        pvAssert(m_I > 0.0f);
         if (m_I > 0.0f) {
             m_invI = 1.0f / m_I;
         } else {
@@ -316,6 +336,10 @@ bool pvBody::ShouldCollide(const pvBody* other) const {
 
 void pvBody::SetTransform(const pvVec2& position, float32 angle) {
     if (m_world->IsLocked()) return;
+    if (!position.IsValid() || !pvIsValid(angle)) return;
+
+    // The pair search below asks the contact filter, with the world locked.
+    pvWorld::LockScope lock(m_world);
 
     m_transform.q.Set(angle);
     m_transform.p = position;
@@ -352,6 +376,9 @@ void pvBody::SetActive(bool flag) {
 
     if (flag == IsActive()) return;
 
+    // Destroying the contacts reports EndContact, with the world locked.
+    pvWorld::LockScope lock(m_world);
+
     if (flag) {
         m_flags |= activeFlag;
 
@@ -373,13 +400,14 @@ void pvBody::SetActive(bool flag) {
 }
 
 void pvBody::SetFixedRotation(bool flag) {
+    if (m_world->IsLocked()) return;
     if (flag) {
         m_flags |= fixedRotationFlag;
     } else {
         m_flags &= ~fixedRotationFlag;
     }
 
-    ResetMassData();
+    ComputeMass();
 }
 
 void pvBody::Dump() {

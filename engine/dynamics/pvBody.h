@@ -72,13 +72,14 @@ public:
     /// Adds a fixture with the given shape and density and every other field at its default.
     pvFixture* CreateFixture(const pvShape* shape, float32 density);
 
-    /// Destroys a fixture of this body with its contacts (touching ones report EndContact) and
-    /// resets the mass data. Does nothing while the world is locked, or for null or a fixture of
-    /// another body. Not announced to the destruction listener.
+    /// Destroys a fixture of this body with its contacts (touching ones report EndContact, with the
+    /// world locked) and resets the mass data. Does nothing while the world is locked, or for null
+    /// or a fixture of another body. Not announced to the destruction listener.
     void DestroyFixture(pvFixture* fixture);
 
     /// Moves the body origin to position and sets its angle, with no motion in between; contacts
-    /// for new overlaps are created at once. Does nothing while the world is locked.
+    /// for new overlaps are created at once (the contact filter is asked with the world locked).
+    /// Does nothing while the world is locked or for a position or angle that is not finite.
     void SetTransform(const pvVec2& position, float32 angle);
 
     /// The transform of the body origin.
@@ -96,9 +97,10 @@ public:
     /// The centre of mass in body coordinates.
     const pvVec2& GetLocalCenter() const { return m_sweep.localCenter; }
 
-    /// Sets the velocity of the centre of mass; ignored by static bodies; a non-zero value wakes the body.
+    /// Sets the velocity of the centre of mass; a non-zero value wakes the body. Ignored by static
+    /// bodies and for a velocity that is not finite.
     void SetLinearVelocity(const pvVec2& v) {
-        if (m_type == pv_staticBody) return;
+        if (m_type == pv_staticBody || !v.IsValid()) return;
         if (pvDot(v, v) > 0.0f) SetAwake(true);
         m_linearVelocity = v;
     }
@@ -106,45 +108,58 @@ public:
     /// The velocity of the centre of mass.
     const pvVec2& GetLinearVelocity() const { return m_linearVelocity; }
 
-    /// Sets the angular velocity (rad/s); ignored by static bodies; a non-zero value wakes the body.
+    /// Sets the angular velocity (rad/s); a non-zero value wakes the body. Ignored by static bodies
+    /// and for a value that is not finite.
     void SetAngularVelocity(float32 omega) {
-        if (m_type == pv_staticBody) return;
+        if (m_type == pv_staticBody || !pvIsValid(omega)) return;
         if (omega * omega > 0.0f) SetAwake(true);
         m_angularVelocity = omega;
     }
 
     float32 GetAngularVelocity() const { return m_angularVelocity; }
 
-    /// Adds a force (N) at a world point for the next step; wakes the body; only dynamic bodies take it.
+    /// Adds a force (N) at a world point for the next step; wakes the body; only dynamic bodies
+    /// take it. Ignored when an argument, or the summed force or torque, would not be finite.
     void ApplyForce(const pvVec2& force, const pvVec2& point) {
         if (m_type != pv_dynamicBody) return;
+        const pvVec2 sum = m_force + force;
+        const float32 torque = m_torque + pvCross(point - m_sweep.c, force);
+        if (!point.IsValid() || !sum.IsValid() || !pvIsValid(torque)) return;
         SetAwake(true);
-        m_force += force;
-        m_torque += pvCross(point - m_sweep.c, force);
+        m_force = sum;
+        m_torque = torque;
     }
 
     /// Adds a torque (N m) for the next step; wakes the body; only dynamic bodies take it.
+    /// Ignored when the summed torque would not be finite.
     void ApplyTorque(float32 torque) {
         if (m_type != pv_dynamicBody) return;
+        const float32 sum = m_torque + torque;
+        if (!pvIsValid(sum)) return;
         SetAwake(true);
-        m_torque += torque;
+        m_torque = sum;
     }
 
     /// Changes the velocities at once by an impulse (N s) at a world point; wakes the body;
-    /// dynamic bodies only.
+    /// dynamic bodies only. Ignored when an argument, or a resulting velocity, would not be finite.
     void ApplyLinearImpulse(const pvVec2& impulse, const pvVec2& point) {
         if (m_type != pv_dynamicBody) return;
+        const pvVec2 v = m_linearVelocity + m_invMass * impulse;
+        const float32 w = m_angularVelocity + m_invI * pvCross(point - m_sweep.c, impulse);
+        if (!point.IsValid() || !v.IsValid() || !pvIsValid(w)) return;
         SetAwake(true);
-        m_linearVelocity += m_invMass * impulse;
-        m_angularVelocity += m_invI * pvCross(point - m_sweep.c, impulse);
+        m_linearVelocity = v;
+        m_angularVelocity = w;
     }
 
     /// Changes the angular velocity at once by an angular impulse (N m s); wakes the body;
-    /// dynamic bodies only.
+    /// dynamic bodies only. Ignored when the resulting velocity would not be finite.
     void ApplyAngularImpulse(float32 impulse) {
         if (m_type != pv_dynamicBody) return;
+        const float32 w = m_angularVelocity + m_invI * impulse;
+        if (!pvIsValid(w)) return;
         SetAwake(true);
-        m_angularVelocity += m_invI * impulse;
+        m_angularVelocity = w;
     }
 
     /// Mass (kg); 0 for static and kinematic bodies.
@@ -157,13 +172,14 @@ public:
     void GetMassData(pvMassData* data) const;
 
     /// Overrides the mass properties of a dynamic body (data->I about the body origin); a mass <= 0
-    /// becomes 1, and an inertia about the centre that is not positive means no rotation. Ignored for
-    /// other types and while the world is locked. Keeps the origin's velocity.
+    /// becomes 1, and an inertia about the centre (data->I - mass x |centre|^2) that is not positive
+    /// means no rotation. Ignored for other types, for a value that is not finite and while the
+    /// world is locked. Keeps the origin's velocity.
     void SetMassData(const pvMassData* data);
 
     /// Recomputes the mass properties from the fixtures' densities; a dynamic body whose fixtures add
     /// no mass gets mass 1, and one whose inertia about its centre rounds to zero or below does not
-    /// rotate. Keeps the velocity of the body origin.
+    /// rotate. Keeps the velocity of the body origin. Does nothing while the world is locked.
     void ResetMassData();
 
     /// The world coordinates of a point given in body coordinates.
@@ -189,14 +205,24 @@ public:
     }
 
     float32 GetLinearDamping() const { return m_linearDamping; }
-    void SetLinearDamping(float32 linearDamping) { m_linearDamping = linearDamping; }
+    /// Sets the linear damping (1/s); a negative value or one that is not finite is ignored.
+    void SetLinearDamping(float32 linearDamping) {
+        if (pvIsValid(linearDamping) && linearDamping >= 0.0f) m_linearDamping = linearDamping;
+    }
     float32 GetAngularDamping() const { return m_angularDamping; }
-    void SetAngularDamping(float32 angularDamping) { m_angularDamping = angularDamping; }
+    /// Sets the angular damping (1/s); a negative value or one that is not finite is ignored.
+    void SetAngularDamping(float32 angularDamping) {
+        if (pvIsValid(angularDamping) && angularDamping >= 0.0f) m_angularDamping = angularDamping;
+    }
     float32 GetGravityScale() const { return m_gravityScale; }
-    void SetGravityScale(float32 scale) { m_gravityScale = scale; }
+    /// Sets the factor on the world gravity; a value that is not finite is ignored.
+    void SetGravityScale(float32 scale) {
+        if (pvIsValid(scale)) m_gravityScale = scale;
+    }
 
-    /// Changes the type: resets the mass data, wakes the body, destroys its contacts and lets the
-    /// broad-phase pair its proxies again; joints stay. Does nothing while the world is locked.
+    /// Changes the type: resets the mass data, wakes the body, destroys its contacts (EndContact is
+    /// called with the world locked) and lets the broad-phase pair its proxies again; joints stay.
+    /// Does nothing while the world is locked or for a value that is no body type.
     void SetType(pvBodyType type);
 
     pvBodyType GetType() const { return m_type; }
@@ -239,13 +265,15 @@ public:
     bool IsAwake() const { return (m_flags & awakeFlag) == awakeFlag; }
 
     /// Takes the body into the simulation (creating its proxies; contacts follow at the next pair
-    /// search) or out of it (destroying its proxies and contacts); joints stay attached. Does nothing
-    /// while the world is locked, because the contacts it destroys may be the ones being updated.
+    /// search) or out of it (destroying its proxies and contacts, EndContact being called with the
+    /// world locked); joints stay attached. Does nothing while the world is locked, because the
+    /// contacts it destroys may be the ones being updated.
     void SetActive(bool flag);
 
     bool IsActive() const { return (m_flags & activeFlag) == activeFlag; }
 
     /// Keeps the body from rotating (zero inertia) or lets it rotate again; resets the mass data.
+    /// Does nothing while the world is locked.
     void SetFixedRotation(bool flag);
 
     bool IsFixedRotation() const { return (m_flags & fixedRotationFlag) == fixedRotationFlag; }
@@ -302,6 +330,7 @@ private:
     friend class pvFrictionJoint;
     friend class pvRopeJoint;
     friend struct pvSnapshotState;
+    friend class pvWorldCheck;
 
     /// Body flags (m_flags).
     enum {
@@ -328,8 +357,13 @@ private:
     /// False if neither body is dynamic or a joint between them forbids collision.
     bool ShouldCollide(const pvBody* other) const;
 
-    /// Advances the sweep start to alpha and puts the body there (c = c0, a = a0).
+    /// Advances the sweep start to alpha and puts the body there (c = c0, a = a0). A static body
+    /// stays where it is: blending its sweep would move it by rounding.
     void Advance(float32 alpha) {
+        if (m_type == pv_staticBody) {
+            m_sweep.alpha0 = alpha;
+            return;
+        }
         m_sweep.Advance(alpha);
         m_sweep.c = m_sweep.c0;
         m_sweep.a = m_sweep.a0;
@@ -338,6 +372,9 @@ private:
 
     /// Destroys every contact on this body through the contact manager and empties the list.
     void DestroyContacts();
+
+    /// ResetMassData's work, for callers inside the world's own operations.
+    void ComputeMass();
 
     pvBodyType m_type;
     uint16 m_flags;

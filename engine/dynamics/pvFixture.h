@@ -127,6 +127,7 @@ protected:
     friend class pvContact;
     friend class pvContactManager;
     friend struct pvSnapshotState;
+    friend class pvWorldCheck;
 
     pvFixture();
 

@@ -148,8 +148,21 @@ float32 pvWorld::GetTreeQuality() const {
 
 // [SECTION] Bodies and joints
 
+namespace {
+
+// A body definition the world can simulate: a known type and finite numbers throughout.
+bool IsValidBodyDef(const pvBodyDef* def) {
+    if (def->type != pv_staticBody && def->type != pv_kinematicBody && def->type != pv_dynamicBody) return false;
+    return def->position.IsValid() && pvIsValid(def->angle) && def->linearVelocity.IsValid() &&
+           pvIsValid(def->angularVelocity) && pvIsValid(def->linearDamping) && def->linearDamping >= 0.0f &&
+           pvIsValid(def->angularDamping) && def->angularDamping >= 0.0f && pvIsValid(def->gravityScale);
+}
+
+}  // namespace
+
 pvBody* pvWorld::CreateBody(const pvBodyDef* def) {
     if (IsLocked()) return nullptr;
+    if (def == nullptr || !IsValidBodyDef(def)) return nullptr;
 
     void* mem = m_blockAllocator.Allocate(sizeof(pvBody));
     pvBody* b = new (mem) pvBody(def, this);
@@ -172,6 +185,10 @@ void pvWorld::DestroyBody(pvBody* b) {
 
     pvAssert(m_bodyCount > 0);
 
+    // The listeners hear about the destruction with the world locked: a body, joint or fixture
+    // they destroyed here could be the one being taken apart.
+    LockScope lock(this);
+
     // Joints. The head is taken afresh each time: destroying one joint may take others
     // with it (the gear joints coupling it).
     while (b->m_jointList) {
@@ -184,7 +201,7 @@ void pvWorld::DestroyBody(pvBody* b) {
             m_destructionListener->SayGoodbye(joint);
         }
 
-        DestroyJoint(joint);
+        DestroyJointLocked(joint);
     }
 
     // Contacts; touching ones report EndContact.
@@ -235,6 +252,7 @@ void pvWorld::DestroyBody(pvBody* b) {
 
 pvJoint* pvWorld::CreateJoint(const pvJointDef* def) {
     if (IsLocked()) return nullptr;
+    if (def == nullptr) return nullptr;
 
     // A joint needs both of its bodies, in this world: a joint linked into another world's
     // bodies would outlive them. A gear joint takes its bodies from the joints it couples; the
@@ -303,6 +321,12 @@ void pvWorld::DestroyJoint(pvJoint* j) {
     if (IsLocked()) return;
     if (j == nullptr) return;
 
+    // The gear joints it takes along are announced with the world locked.
+    LockScope lock(this);
+    DestroyJointLocked(j);
+}
+
+void pvWorld::DestroyJointLocked(pvJoint* j) {
     // A gear joint must not outlive a joint it couples.
     DestroyGearJointsUsing(j);
 
@@ -374,7 +398,7 @@ void pvWorld::DestroyGearJointsUsing(pvJoint* joint) {
         if (m_destructionListener) {
             m_destructionListener->SayGoodbye(gear);
         }
-        DestroyJoint(gear);
+        DestroyJointLocked(gear);
     }
 }
 
@@ -419,6 +443,14 @@ struct pvWorldRayCastWrapper {
 }  // namespace
 
 void pvWorld::QueryAABB(pvQueryCallback* callback, const pvAABB& aabb) const {
+    // A NaN bound fails every comparison, which would make the box overlap everything.
+    if (aabb.lowerBound.x != aabb.lowerBound.x || aabb.lowerBound.y != aabb.lowerBound.y ||
+        aabb.upperBound.x != aabb.upperBound.x || aabb.upperBound.y != aabb.upperBound.y) {
+        return;
+    }
+
+    // A callback that changed the tree could be handed proxies freed under the walk.
+    LockScope lock(this);
     pvWorldQueryWrapper wrapper;
     wrapper.broadPhase = &m_contactManager.m_broadPhase;
     wrapper.callback = callback;
@@ -426,6 +458,10 @@ void pvWorld::QueryAABB(pvQueryCallback* callback, const pvAABB& aabb) const {
 }
 
 void pvWorld::RayCast(pvRayCastCallback* callback, const pvVec2& point1, const pvVec2& point2) const {
+    // The tree walk needs the direction of the segment.
+    if (!point1.IsValid() || !point2.IsValid() || !(point2 - point1).IsValid()) return;
+
+    LockScope lock(this);
     pvWorldRayCastWrapper wrapper;
     wrapper.broadPhase = &m_contactManager.m_broadPhase;
     wrapper.callback = callback;

@@ -24,8 +24,15 @@ class pvJoint;
 struct pvStepHooks;
 
 /// Owns and simulates bodies, fixtures, joints and contacts. Between steps everything may be
-/// changed; while a step runs (IsLocked) structural changes are refused: creators return null
-/// and destroyers do nothing, so listener code must defer such work until Step returns.
+/// changed. The world is locked (IsLocked) while a step runs and while it calls user code: the
+/// contact filter and listener, the destruction listener, and the query and ray-cast callbacks.
+/// While locked, structural changes are refused: creators return null and CreateBody,
+/// DestroyBody, CreateJoint, DestroyJoint, pvBody::CreateFixture, DestroyFixture, SetTransform,
+/// SetType, SetActive, SetMassData, ResetMassData, SetFixedRotation, Step and Dump do nothing, so
+/// callback code must defer such work until the call that invoked it returns.
+///
+/// Arguments that are not finite never enter the world: a setter given one does nothing, and a
+/// definition holding one is refused (see each operation).
 class pvWorld {
 public:
     /// An empty world with the given gravity (m/s^2).
@@ -46,28 +53,35 @@ public:
     /// Installs the drawing interface used by DrawDebugData; null draws nothing. Not owned.
     void SetDebugDraw(pvDraw* debugDraw);
 
-    /// Creates a body from a definition; returns null while locked. The body has no proxies until
-    /// fixtures are added.
+    /// Creates a body from a definition; returns null while locked, for an unknown body type, for a
+    /// position, angle, velocity, damping or gravity scale that is not finite, or for a negative
+    /// damping. A static body starts at rest whatever velocities the definition holds. The body has
+    /// no proxies until fixtures are added.
     pvBody* CreateBody(const pvBodyDef* def);
 
     /// Destroys a body with its joints, contacts and fixtures (the joints and fixtures are announced
-    /// to the destruction listener first); does nothing while locked.
+    /// to the destruction listener first, touching contacts end with EndContact; the world is
+    /// locked meanwhile); does nothing while locked or for null.
     void DestroyBody(pvBody* body);
 
     /// Creates a joint from a kind's definition and links it to both bodies; returns null while
     /// locked, for an unknown kind, when a body (for a gear joint: a coupled joint) is missing or
     /// belongs to another world, for a joint from a body to itself (except a gear joint, whose
-    /// bodies come from the joints it couples), or for values its kind refuses (reversed limits,
-    /// a gear ratio beyond pv_maxGearRatio, a negative rope length). Does not wake the bodies.
+    /// bodies come from the joints it couples), or for values its kind refuses (a value that is
+    /// not finite, reversed limits, a negative force, torque, length, frequency or damping ratio,
+    /// a gear ratio beyond pv_maxGearRatio). Does not wake the bodies.
     pvJoint* CreateJoint(const pvJointDef* def);
 
-    /// Destroys a joint and wakes its bodies; does nothing while locked. A gear joint that couples
-    /// this joint is destroyed first and announced to the destruction listener.
+    /// Destroys a joint and wakes its bodies; does nothing while locked or for null. A gear joint
+    /// that couples this joint is destroyed first and announced to the destruction listener (the
+    /// world is locked meanwhile).
     void DestroyJoint(pvJoint* joint);
 
     /// Advances the world by timeStep seconds: collision, solving, continuous collision and
-    /// force clearing. A time step <= 0 updates contacts but moves nothing. Called while locked
-    /// (from a listener inside a step) it does nothing: the running step goes on locked.
+    /// force clearing. A time step <= 0, or one that is not finite, updates contacts but moves
+    /// nothing; iteration counts below 1 run no iteration of their pass. Called while locked (from
+    /// a callback) it does nothing: the running call goes on locked. The contact filter and
+    /// listener are called with the world locked.
     void Step(float32 timeStep, int32 velocityIterations, int32 positionIterations);
 
     /// Sets every body's force and torque to 0 (done after each step unless auto-clearing is off).
@@ -76,11 +90,13 @@ public:
     /// Draws the world through the installed drawing interface, as its flags select.
     void DrawDebugData();
 
-    /// Reports every fixture child whose fat broad-phase box overlaps aabb until the callback returns false.
+    /// Reports every fixture child whose fat broad-phase box overlaps aabb until the callback returns
+    /// false; the world is locked while the callback runs. A box with a NaN bound reports nothing.
     void QueryAABB(pvQueryCallback* callback, const pvAABB& aabb) const;
 
     /// Reports the fixtures crossed by the segment point1-point2, in the tree's order; the
-    /// callback's return value clips, ignores or stops (see pvRayCastCallback).
+    /// callback's return value clips, ignores or stops (see pvRayCastCallback). The world is locked
+    /// while the callback runs. A segment whose ends or length are not finite reports nothing.
     void RayCast(pvRayCastCallback* callback, const pvVec2& point1, const pvVec2& point2) const;
 
     /// Head of the body list, newest first.
@@ -138,10 +154,13 @@ public:
     /// Summed node perimeters over the root perimeter of the broad-phase tree.
     float32 GetTreeQuality() const;
 
-    void SetGravity(const pvVec2& gravity) { m_gravity = gravity; }
+    /// Sets the gravity (m/s^2); a gravity that is not finite is ignored.
+    void SetGravity(const pvVec2& gravity) {
+        if (gravity.IsValid()) m_gravity = gravity;
+    }
     pvVec2 GetGravity() const { return m_gravity; }
 
-    /// True while a step runs.
+    /// True while a step runs and while the world calls user code (see the class comment).
     bool IsLocked() const { return (m_flags & lockedFlag) == lockedFlag; }
 
     /// Whether forces and torques are cleared at the end of every step (on by default).
@@ -168,6 +187,7 @@ private:
     friend class pvContact;
     friend class pvJoint;
     friend struct pvSnapshotState;
+    friend class pvWorldCheck;
     friend void pvSetStepHooks(pvWorld* world, const pvStepHooks* hooks);
 
     /// World flags (m_flags).
@@ -187,13 +207,32 @@ private:
     /// Destroys (and announces) every gear joint that couples the given joint.
     void DestroyGearJointsUsing(pvJoint* joint);
 
+    /// DestroyJoint's work, for callers that hold the lock.
+    void DestroyJointLocked(pvJoint* joint);
+
+    /// Locks the world for a scope that calls user code, and restores the previous state after.
+    class LockScope {
+      public:
+        explicit LockScope(const pvWorld* world) : m_world(world), m_saved(world->m_flags & lockedFlag) {
+            m_world->m_flags |= lockedFlag;
+        }
+        ~LockScope() { m_world->m_flags = (m_world->m_flags & ~lockedFlag) | m_saved; }
+        LockScope(const LockScope&) = delete;
+        LockScope& operator=(const LockScope&) = delete;
+
+      private:
+        const pvWorld* m_world;
+        int32 m_saved;
+    };
+
     void DrawJoint(pvJoint* joint);
     void DrawShape(pvFixture* fixture, const pvTransform& xf, const pvColor& color);
 
     pvBlockAllocator m_blockAllocator;
     pvStackAllocator m_stackAllocator;
 
-    int32 m_flags;
+    /// Mutable because the const queries lock the world while their callbacks run.
+    mutable int32 m_flags;
 
     pvContactManager m_contactManager;
 

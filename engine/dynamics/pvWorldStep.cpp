@@ -29,13 +29,20 @@ void pvWorld::Step(float32 dt, int32 velocityIterations, int32 positionIteration
 
     pvTimer stepTimer;
 
+    // Locked from the start: the contact filter is asked about the new pairs here, and a body it
+    // destroyed would be used by the pair search after it.
+    m_flags |= lockedFlag;
+
     // Fixtures added since the last step get their contacts before anything is solved.
     if (m_flags & newFixtureFlag) {
         m_contactManager.FindNewContacts();
         m_flags &= ~newFixtureFlag;
     }
 
-    m_flags |= lockedFlag;
+    // A time step that is not finite moves nothing, as one of 0 does.
+    if (!pvIsValid(dt)) {
+        dt = 0.0f;
+    }
 
     pvTimeStep step;
     step.dt = dt;

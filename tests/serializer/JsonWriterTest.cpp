@@ -559,20 +559,25 @@ TEST_F(JsonWriter, IndexTablesDescribeTheLastWrittenWorld) {
 // parser accepts, so one such value made the whole document unreadable.
 TEST_F(JsonWriter, NonFiniteFloatsKeepHexTextInReadableMode) {
     pvJson readable(true);
+    // The engine refuses non-finite arguments and shapes; the fixtures' own copies of their
+    // shapes can still be spoilt afterwards.
     pvBody* spinning = addDynamic(pvVec2(0.0f, 0.0f));
-    spinning->SetAngularVelocity(std::numeric_limits<float>::infinity());
+    pvCircleShape circle;
+    circle.m_radius = 0.5f;
+    pvFixture* round = spinning->CreateFixture(&circle, 0.0f);
+    ASSERT_NE(round, nullptr);
+    round->GetShape()->m_radius = std::numeric_limits<float>::infinity();
     pvBody* fine = addDynamic(pvVec2(1.0f, 0.0f));
     pvChainShape chain;
     const pvVec2 points[] = {pvVec2(0.0f, 0.0f), pvVec2(1.0f, 1.0f)};
     chain.CreateChain(points, 2);
-    // The engine refuses a non-finite shape; the fixture's own copy can still be spoilt afterwards.
     pvFixture* fixture = fine->CreateFixture(&chain, 0.0f);
     ASSERT_NE(fixture, nullptr);
     static_cast<pvChainShape*>(fixture->GetShape())->m_vertices[1].x = std::numeric_limits<float>::quiet_NaN();
 
     const std::string text = readable.writeToString(world.get());
     Json::Value doc = parseJson(text);
-    EXPECT_EQ(doc["body"][1]["angularVelocity"], "7F800000");
+    EXPECT_EQ(doc["body"][1]["fixture"][0]["circle"]["radius"], "7F800000");
     EXPECT_TRUE(doc["body"][0]["fixture"][0]["chain"]["vertices"]["x"][1].isString());
     EXPECT_EQ(doc["body"][0]["fixture"][0]["chain"]["vertices"]["x"][0].asDouble(), 0.0);
 
@@ -582,7 +587,7 @@ TEST_F(JsonWriter, NonFiniteFloatsKeepHexTextInReadableMode) {
     const std::string out = captureStdout([&] { copy = reader.readFromString(text); });
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(out.find("Skipped fixture 0 of body 0: \"chain.vertices.x[1]\" is not a finite float\n"), std::string::npos);
-    EXPECT_NE(out.find("Skipped body 1: \"angularVelocity\" is not a finite float\n"), std::string::npos);
-    EXPECT_EQ(bodyCount(copy), 1);
+    EXPECT_NE(out.find("Skipped fixture 0 of body 1: \"circle.radius\" is not a finite float\n"), std::string::npos);
+    EXPECT_EQ(bodyCount(copy), 2);
     delete copy;
 }

@@ -69,7 +69,6 @@ void pvChainShape::Clear() {
 }
 
 void pvChainShape::CreateLoop(const pvVec2* vertices, int32 count) {
-    pvAssert(vertices != nullptr && count >= 3);
     Clear();
     if (vertices == nullptr || count < 3) {
         return;
@@ -86,7 +85,6 @@ void pvChainShape::CreateLoop(const pvVec2* vertices, int32 count) {
 }
 
 void pvChainShape::CreateChain(const pvVec2* vertices, int32 count) {
-    pvAssert(vertices != nullptr && count >= 2);
     Clear();
     if (vertices == nullptr || count < 2) {
         return;

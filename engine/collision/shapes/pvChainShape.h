@@ -25,12 +25,12 @@ public:
 
     /// A closed loop through count >= 3 vertices (the first is stored again at the end) with
     /// ghost vertices that close it smoothly. Vertices already held are freed first; fewer
-    /// than 3 vertices is a caller error (asserted) that leaves the chain empty.
+    /// than 3 vertices (or null) leave the chain empty.
     void CreateLoop(const pvVec2* vertices, int32 count);
 
     /// An open chain through count >= 2 vertices, ghost flags cleared (ghost coordinates
-    /// kept). Vertices already held are freed first; fewer than 2 vertices is a caller error
-    /// (asserted) that leaves the chain empty.
+    /// kept). Vertices already held are freed first; fewer than 2 vertices (or null) leave the
+    /// chain empty.
     void CreateChain(const pvVec2* vertices, int32 count);
 
     /// Sets the ghost vertex before the first vertex.

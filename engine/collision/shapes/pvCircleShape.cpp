@@ -49,7 +49,11 @@ bool pvCircleShape::RayCast(pvRayCastOutput* output, const pvRayCastInput& input
         a /= rr;
         output->fraction = a;
         output->normal = s + a * r;
-        output->normal.Normalize();
+        // A hit at the centre itself (a circle of radius 0, or one so small that the normal
+        // cannot be normalised) faces back along the ray.
+        if (output->normal.Normalize() < pv_epsilon) {
+            output->normal = -(1.0f / pvSqrt(rr)) * r;
+        }
         return true;
     }
 

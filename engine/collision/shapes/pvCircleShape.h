@@ -15,7 +15,8 @@ public:
     int32 GetChildCount() const override;
     /// Points on the circle count as inside.
     bool TestPoint(const pvTransform& xf, const pvVec2& p) const override;
-    /// Rays that start inside the circle, or have zero length, report no hit.
+    /// Rays that start inside the circle, or have zero length, report no hit. The normal is of unit
+    /// length; at a circle of radius 0 it faces back along the ray.
     bool RayCast(pvRayCastOutput* output, const pvRayCastInput& input, const pvTransform& xf,
                  int32 childIndex) const override;
     void ComputeAABB(pvAABB* aabb, const pvTransform& xf, int32 childIndex) const override;

@@ -115,6 +115,7 @@ class pvContact {
     friend class pvContactSolver;
     friend struct pvSnapshotState;
     friend class pvContactConstraints;
+    friend class pvWorldCheck;
 
     /// Creates the contact kind for the two shape types, swapping the fixtures when the kind
     /// expects them the other way round; null for pairs without a kind (edge, chain among themselves).

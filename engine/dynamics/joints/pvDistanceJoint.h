@@ -39,14 +39,20 @@ public:
     const pvVec2& GetLocalAnchorA() const { return m_localAnchorA; }
     const pvVec2& GetLocalAnchorB() const { return m_localAnchorB; }
 
-    /// Rest length (m); takes effect at the next step, wakes nothing.
-    void SetLength(float32 length) { m_length = length; }
+    /// Rest length (m); takes effect at the next step, wakes nothing. A negative value or one that is not finite is ignored.
+    void SetLength(float32 length) {
+        if (IsNonNegative(length)) m_length = length;
+    }
     float32 GetLength() const { return m_length; }
-    /// Spring frequency (Hz); takes effect at the next step, wakes nothing.
-    void SetFrequency(float32 hz) { m_frequencyHz = hz; }
+    /// Spring frequency (Hz); takes effect at the next step, wakes nothing. A negative value or one that is not finite is ignored.
+    void SetFrequency(float32 hz) {
+        if (IsNonNegative(hz)) m_frequencyHz = hz;
+    }
     float32 GetFrequency() const { return m_frequencyHz; }
-    /// Damping ratio; takes effect at the next step, wakes nothing.
-    void SetDampingRatio(float32 ratio) { m_dampingRatio = ratio; }
+    /// Damping ratio; takes effect at the next step, wakes nothing. A negative value or one that is not finite is ignored.
+    void SetDampingRatio(float32 ratio) {
+        if (IsNonNegative(ratio)) m_dampingRatio = ratio;
+    }
     float32 GetDampingRatio() const { return m_dampingRatio; }
 
     void Dump() override;

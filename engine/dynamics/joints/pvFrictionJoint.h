@@ -37,11 +37,15 @@ public:
     const pvVec2& GetLocalAnchorA() const { return m_localAnchorA; }
     const pvVec2& GetLocalAnchorB() const { return m_localAnchorB; }
 
-    /// Largest force (N); wakes nothing.
-    void SetMaxForce(float32 force) { m_maxForce = force; }
+    /// Largest force (N); wakes nothing. A negative value or one that is not finite is ignored.
+    void SetMaxForce(float32 force) {
+        if (IsNonNegative(force)) m_maxForce = force;
+    }
     float32 GetMaxForce() const { return m_maxForce; }
-    /// Largest torque (N m); wakes nothing.
-    void SetMaxTorque(float32 torque) { m_maxTorque = torque; }
+    /// Largest torque (N m); wakes nothing. A negative value or one that is not finite is ignored.
+    void SetMaxTorque(float32 torque) {
+        if (IsNonNegative(torque)) m_maxTorque = torque;
+    }
     float32 GetMaxTorque() const { return m_maxTorque; }
 
     void Dump() override;

@@ -24,6 +24,70 @@ bool IsGearable(const pvJoint* joint) {
            (joint->GetType() == e_revoluteJoint || joint->GetType() == e_prismaticJoint);
 }
 
+bool Finite(float32 x) { return pvIsValid(x); }
+bool Finite(const pvVec2& v) { return v.IsValid(); }
+bool NonNegative(float32 x) { return x >= 0.0f && pvIsValid(x); }
+
+// The numbers each kind's solver divides by, multiplies into impulses or compares with: all
+// finite, and those that are forces, torques, lengths, frequencies or damping ratios not negative.
+bool IsValidValues(const pvJointDef* def) {
+    switch (def->type) {
+        case e_distanceJoint: {
+            const pvDistanceJointDef* d = static_cast<const pvDistanceJointDef*>(def);
+            return Finite(d->localAnchorA) && Finite(d->localAnchorB) && NonNegative(d->length) &&
+                   NonNegative(d->frequencyHz) && NonNegative(d->dampingRatio);
+        }
+        case e_mouseJoint: {
+            const pvMouseJointDef* d = static_cast<const pvMouseJointDef*>(def);
+            return Finite(d->target) && NonNegative(d->maxForce) && NonNegative(d->frequencyHz) &&
+                   NonNegative(d->dampingRatio);
+        }
+        case e_prismaticJoint: {
+            const pvPrismaticJointDef* d = static_cast<const pvPrismaticJointDef*>(def);
+            return Finite(d->localAnchorA) && Finite(d->localAnchorB) && Finite(d->localAxisA) &&
+                   Finite(d->referenceAngle) && Finite(d->lowerTranslation) && Finite(d->upperTranslation) &&
+                   d->lowerTranslation <= d->upperTranslation && NonNegative(d->maxMotorForce) &&
+                   Finite(d->motorSpeed);
+        }
+        case e_revoluteJoint: {
+            const pvRevoluteJointDef* d = static_cast<const pvRevoluteJointDef*>(def);
+            return Finite(d->localAnchorA) && Finite(d->localAnchorB) && Finite(d->referenceAngle) &&
+                   Finite(d->lowerAngle) && Finite(d->upperAngle) && d->lowerAngle <= d->upperAngle &&
+                   Finite(d->motorSpeed) && NonNegative(d->maxMotorTorque);
+        }
+        case e_pulleyJoint: {
+            const pvPulleyJointDef* d = static_cast<const pvPulleyJointDef*>(def);
+            return Finite(d->groundAnchorA) && Finite(d->groundAnchorB) && Finite(d->localAnchorA) &&
+                   Finite(d->localAnchorB) && NonNegative(d->lengthA) && NonNegative(d->lengthB) &&
+                   Finite(d->ratio) && d->ratio != 0.0f;
+        }
+        case e_gearJoint:
+            return pvGearJoint::IsValidRatio(static_cast<const pvGearJointDef*>(def)->ratio);
+        case e_wheelJoint: {
+            const pvWheelJointDef* d = static_cast<const pvWheelJointDef*>(def);
+            return Finite(d->localAnchorA) && Finite(d->localAnchorB) && Finite(d->localAxisA) &&
+                   NonNegative(d->maxMotorTorque) && Finite(d->motorSpeed) && NonNegative(d->frequencyHz) &&
+                   NonNegative(d->dampingRatio);
+        }
+        case e_weldJoint: {
+            const pvWeldJointDef* d = static_cast<const pvWeldJointDef*>(def);
+            return Finite(d->localAnchorA) && Finite(d->localAnchorB) && Finite(d->referenceAngle) &&
+                   NonNegative(d->frequencyHz) && NonNegative(d->dampingRatio);
+        }
+        case e_frictionJoint: {
+            const pvFrictionJointDef* d = static_cast<const pvFrictionJointDef*>(def);
+            return Finite(d->localAnchorA) && Finite(d->localAnchorB) && NonNegative(d->maxForce) &&
+                   NonNegative(d->maxTorque);
+        }
+        case e_ropeJoint: {
+            const pvRopeJointDef* d = static_cast<const pvRopeJointDef*>(def);
+            return Finite(d->localAnchorA) && Finite(d->localAnchorB) && pvRopeJoint::IsValidMaxLength(d->maxLength);
+        }
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 template <typename Kind, typename Def>
@@ -33,6 +97,7 @@ pvJoint* pvJoint::Build(const pvJointDef* def, pvBlockAllocator* allocator) {
 }
 
 pvJoint* pvJoint::Create(const pvJointDef* def, pvBlockAllocator* allocator) {
+    if (!IsValidValues(def)) return nullptr;
     switch (def->type) {
         case e_distanceJoint:
             return Build<pvDistanceJoint, pvDistanceJointDef>(def, allocator);

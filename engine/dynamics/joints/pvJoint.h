@@ -102,6 +102,7 @@ protected:
     friend class pvIsland;
     friend class pvGearJoint;
     friend struct pvSnapshotState;
+    friend class pvWorldCheck;
 
     /// Builds the kind named by def->type from the allocator; null (nothing allocated) for an
     /// unknown kind or a definition that kind refuses (see each definition record).
@@ -122,6 +123,10 @@ protected:
     virtual void SolveVelocityConstraints(const pvSolverData& data) = 0;
     /// One position iteration; true when the joint's position error is within tolerance.
     virtual bool SolvePositionConstraints(const pvSolverData& data) = 0;
+
+    /// Whether a value that must be a finite number at or above zero (a force, torque, length,
+    /// frequency or damping ratio) is one.
+    static bool IsNonNegative(float32 x) { return x >= 0.0f && pvIsValid(x); }
 
     /// Wakes both bodies (sets their awake flag and resets their sleep timers when asleep).
     void WakeBodies();

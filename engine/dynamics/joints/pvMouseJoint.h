@@ -33,18 +33,24 @@ public:
     /// Always 0.
     float32 GetReactionTorque(float32 inv_dt) const override;
 
-    /// Wakes body B if it sleeps, then stores the world target.
+    /// Wakes body B if it sleeps, then stores the world target; a target that is not finite is ignored.
     void SetTarget(const pvVec2& target);
     const pvVec2& GetTarget() const { return m_targetA; }
 
-    /// Force limit (N); takes effect at the next step, wakes nothing.
-    void SetMaxForce(float32 force) { m_maxForce = force; }
+    /// Force limit (N); takes effect at the next step, wakes nothing. A negative value or one that is not finite is ignored.
+    void SetMaxForce(float32 force) {
+        if (IsNonNegative(force)) m_maxForce = force;
+    }
     float32 GetMaxForce() const { return m_maxForce; }
-    /// Spring frequency (Hz); takes effect at the next step, wakes nothing.
-    void SetFrequency(float32 hz) { m_frequencyHz = hz; }
+    /// Spring frequency (Hz); takes effect at the next step, wakes nothing. A negative value or one that is not finite is ignored.
+    void SetFrequency(float32 hz) {
+        if (IsNonNegative(hz)) m_frequencyHz = hz;
+    }
     float32 GetFrequency() const { return m_frequencyHz; }
-    /// Damping ratio; takes effect at the next step, wakes nothing.
-    void SetDampingRatio(float32 ratio) { m_dampingRatio = ratio; }
+    /// Damping ratio; takes effect at the next step, wakes nothing. A negative value or one that is not finite is ignored.
+    void SetDampingRatio(float32 ratio) {
+        if (IsNonNegative(ratio)) m_dampingRatio = ratio;
+    }
     float32 GetDampingRatio() const { return m_dampingRatio; }
 
     /// Mouse joints cannot be written as source; prints one line saying so.

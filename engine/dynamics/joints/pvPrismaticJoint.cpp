@@ -394,7 +394,7 @@ void pvPrismaticJoint::EnableLimit(bool flag) {
 }
 
 void pvPrismaticJoint::SetLimits(float32 lower, float32 upper) {
-    if (!(lower <= upper)) return;
+    if (!(lower <= upper) || !pvIsValid(lower) || !pvIsValid(upper)) return;
     if (lower != m_lowerTranslation || upper != m_upperTranslation) {
         WakeBodies();
         m_lowerTranslation = lower;
@@ -409,11 +409,13 @@ void pvPrismaticJoint::EnableMotor(bool flag) {
 }
 
 void pvPrismaticJoint::SetMotorSpeed(float32 speed) {
+    if (!pvIsValid(speed)) return;
     WakeBodies();
     m_motorSpeed = speed;
 }
 
 void pvPrismaticJoint::SetMaxMotorForce(float32 force) {
+    if (!IsNonNegative(force)) return;
     WakeBodies();
     m_maxMotorForce = force;
 }

@@ -65,16 +65,16 @@ public:
     float32 GetLowerLimit() const { return m_lowerTranslation; }
     float32 GetUpperLimit() const { return m_upperTranslation; }
     /// Sets both limits (m); a change wakes both bodies and clears the limit impulse, and lower
-    /// above upper (or a NaN) is ignored.
+    /// above upper (or a value that is not finite) is ignored.
     void SetLimits(float32 lower, float32 upper);
 
     bool IsMotorEnabled() const { return m_enableMotor; }
     /// Wakes both bodies and stores the flag.
     void EnableMotor(bool flag);
-    /// Wakes both bodies and stores the target speed (m/s).
+    /// Wakes both bodies and stores the target speed (m/s); a speed that is not finite is ignored.
     void SetMotorSpeed(float32 speed);
     float32 GetMotorSpeed() const { return m_motorSpeed; }
-    /// Wakes both bodies and stores the largest motor force (N).
+    /// Wakes both bodies and stores the largest motor force (N). A negative value or one that is not finite is ignored.
     void SetMaxMotorForce(float32 force);
     float32 GetMaxMotorForce() const { return m_maxMotorForce; }
     /// inv_dt times the motor impulse of the last step (N).

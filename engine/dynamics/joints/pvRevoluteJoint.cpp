@@ -320,7 +320,7 @@ void pvRevoluteJoint::EnableLimit(bool flag) {
 }
 
 void pvRevoluteJoint::SetLimits(float32 lower, float32 upper) {
-    if (!(lower <= upper)) return;
+    if (!(lower <= upper) || !pvIsValid(lower) || !pvIsValid(upper)) return;
     if (lower != m_lowerAngle || upper != m_upperAngle) {
         WakeBodies();
         m_impulse.z = 0.0f;
@@ -335,11 +335,13 @@ void pvRevoluteJoint::EnableMotor(bool flag) {
 }
 
 void pvRevoluteJoint::SetMotorSpeed(float32 speed) {
+    if (!pvIsValid(speed)) return;
     WakeBodies();
     m_motorSpeed = speed;
 }
 
 void pvRevoluteJoint::SetMaxMotorTorque(float32 torque) {
+    if (!IsNonNegative(torque)) return;
     WakeBodies();
     m_maxMotorTorque = torque;
 }

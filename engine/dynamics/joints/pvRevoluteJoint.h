@@ -60,16 +60,16 @@ public:
     float32 GetLowerLimit() const { return m_lowerAngle; }
     float32 GetUpperLimit() const { return m_upperAngle; }
     /// Sets both limits (rad); a change wakes both bodies and clears the limit impulse, the same values do
-    /// nothing, and lower above upper (or a NaN) is ignored.
+    /// nothing, and lower above upper (or a value that is not finite) is ignored.
     void SetLimits(float32 lower, float32 upper);
 
     bool IsMotorEnabled() const { return m_enableMotor; }
     /// Wakes both bodies and stores the flag.
     void EnableMotor(bool flag);
-    /// Wakes both bodies and stores the target speed (rad/s).
+    /// Wakes both bodies and stores the target speed (rad/s); a speed that is not finite is ignored.
     void SetMotorSpeed(float32 speed);
     float32 GetMotorSpeed() const { return m_motorSpeed; }
-    /// Wakes both bodies and stores the largest motor torque (N m).
+    /// Wakes both bodies and stores the largest motor torque (N m). A negative value or one that is not finite is ignored.
     void SetMaxMotorTorque(float32 torque);
     float32 GetMaxMotorTorque() const { return m_maxMotorTorque; }
     /// inv_dt times the motor impulse of the last step (N m).

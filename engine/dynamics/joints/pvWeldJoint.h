@@ -40,11 +40,15 @@ public:
     const pvVec2& GetLocalAnchorB() const { return m_localAnchorB; }
     float32 GetReferenceAngle() const { return m_referenceAngle; }
 
-    /// Angular spring frequency (Hz); takes effect at the next step, wakes nothing.
-    void SetFrequency(float32 hz) { m_frequencyHz = hz; }
+    /// Angular spring frequency (Hz); takes effect at the next step, wakes nothing. A negative value or one that is not finite is ignored.
+    void SetFrequency(float32 hz) {
+        if (IsNonNegative(hz)) m_frequencyHz = hz;
+    }
     float32 GetFrequency() const { return m_frequencyHz; }
-    /// Angular damping ratio; takes effect at the next step, wakes nothing.
-    void SetDampingRatio(float32 ratio) { m_dampingRatio = ratio; }
+    /// Angular damping ratio; takes effect at the next step, wakes nothing. A negative value or one that is not finite is ignored.
+    void SetDampingRatio(float32 ratio) {
+        if (IsNonNegative(ratio)) m_dampingRatio = ratio;
+    }
     float32 GetDampingRatio() const { return m_dampingRatio; }
 
     void Dump() override;

@@ -305,11 +305,13 @@ void pvWheelJoint::EnableMotor(bool flag) {
 }
 
 void pvWheelJoint::SetMotorSpeed(float32 speed) {
+    if (!pvIsValid(speed)) return;
     WakeBodies();
     m_motorSpeed = speed;
 }
 
 void pvWheelJoint::SetMaxMotorTorque(float32 torque) {
+    if (!IsNonNegative(torque)) return;
     WakeBodies();
     m_maxMotorTorque = torque;
 }

@@ -54,20 +54,24 @@ public:
     bool IsMotorEnabled() const { return m_enableMotor; }
     /// Wakes both bodies and stores the flag.
     void EnableMotor(bool flag);
-    /// Wakes both bodies and stores the target speed (rad/s).
+    /// Wakes both bodies and stores the target speed (rad/s); a speed that is not finite is ignored.
     void SetMotorSpeed(float32 speed);
     float32 GetMotorSpeed() const { return m_motorSpeed; }
-    /// Wakes both bodies and stores the largest motor torque (N m).
+    /// Wakes both bodies and stores the largest motor torque (N m). A negative value or one that is not finite is ignored.
     void SetMaxMotorTorque(float32 torque);
     float32 GetMaxMotorTorque() const { return m_maxMotorTorque; }
     /// inv_dt times the motor impulse of the last step (N m).
     float32 GetMotorTorque(float32 inv_dt) const { return inv_dt * m_motorImpulse; }
 
-    /// Spring frequency (Hz); takes effect at the next step, wakes nothing.
-    void SetSpringFrequencyHz(float32 hz) { m_frequencyHz = hz; }
+    /// Spring frequency (Hz); takes effect at the next step, wakes nothing. A negative value or one that is not finite is ignored.
+    void SetSpringFrequencyHz(float32 hz) {
+        if (IsNonNegative(hz)) m_frequencyHz = hz;
+    }
     float32 GetSpringFrequencyHz() const { return m_frequencyHz; }
-    /// Spring damping ratio; takes effect at the next step, wakes nothing.
-    void SetSpringDampingRatio(float32 ratio) { m_dampingRatio = ratio; }
+    /// Spring damping ratio; takes effect at the next step, wakes nothing. A negative value or one that is not finite is ignored.
+    void SetSpringDampingRatio(float32 ratio) {
+        if (IsNonNegative(ratio)) m_dampingRatio = ratio;
+    }
     float32 GetSpringDampingRatio() const { return m_dampingRatio; }
 
     void Dump() override;
