@@ -81,6 +81,11 @@ struct pvVec2 {
     float32 x, y;
 };
 
+/// Whether both coordinates are of magnitude at most bound (so neither is NaN nor infinite).
+inline bool pvIsWithin(const pvVec2& v, float32 bound) {
+    return std::fabs(v.x) <= bound && std::fabs(v.y) <= bound;
+}
+
 /// A 3-D column vector.
 struct pvVec3 {
     pvVec3() {}

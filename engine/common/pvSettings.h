@@ -56,6 +56,9 @@ typedef double float64;
 #define pv_maxLinearCorrection 0.2f
 /// Largest angular position correction (rad) per step, 8 degrees (0x3E0EFA36).
 #define pv_maxAngularCorrection (8.0f / 180.0f * pv_pi)
+/// Largest magnitude (m) of a body position, shape coordinate or joint anchor that the world takes:
+/// beyond it the squared distances the collision routines form would overflow.
+#define pv_maxCoordinate 1.0e18f
 /// Largest translation (m) of a body per step.
 #define pv_maxTranslation 2.0f
 #define pv_maxTranslationSquared (pv_maxTranslation * pv_maxTranslation)

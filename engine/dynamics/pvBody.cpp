@@ -246,11 +246,16 @@ void pvBody::ComputeMass() {
         m_I += massData.I;
     }
 
-    if (m_mass > 0.0f) {
+    if (m_mass > 0.0f && pvIsValid(1.0f / m_mass) && localCenter.IsValid()) {
         m_invMass = 1.0f / m_mass;
         localCenter *= m_invMass;
     } else {
-        // A dynamic body never has zero mass.
+        // A dynamic body never has zero mass. A mass too small to invert (below about 3e-39 kg)
+        // counts as none, and so do masses whose sums overflow.
+        if (m_mass > 0.0f) {
+            localCenter.SetZero();
+            m_I = 0.0f;
+        }
         m_mass = 1.0f;
         m_invMass = 1.0f;
     }
@@ -261,7 +266,7 @@ void pvBody::ComputeMass() {
     }
     // Rounding can leave a small shape far from the body origin with no positive inertia of
     // its own; such a body does not rotate rather than getting a negative inverse inertia.
-    if (m_I > 0.0f && (m_flags & fixedRotationFlag) == 0) {
+    if (m_I > 0.0f && (m_flags & fixedRotationFlag) == 0 && pvIsValid(1.0f / m_I)) {
         m_invI = 1.0f / m_I;
     } else {
         m_I = 0.0f;
@@ -273,7 +278,7 @@ void pvBody::ComputeMass() {
     m_sweep.c0 = m_sweep.c = pvMul(m_transform, m_sweep.localCenter);
 
     // Keep the velocity of the body origin.
-    m_linearVelocity += pvCross(m_angularVelocity, m_sweep.c - oldCenter);
+    KeepOriginVelocity(oldCenter);
 }
 
 void pvBody::SetMassData(const pvMassData* massData) {
@@ -285,8 +290,9 @@ void pvBody::SetMassData(const pvMassData* massData) {
     m_I = 0.0f;
     m_invI = 0.0f;
 
+    // A mass too small to invert counts as none.
     m_mass = massData->mass;
-    if (m_mass <= 0.0f) {
+    if (m_mass <= 0.0f || !pvIsValid(1.0f / m_mass)) {
         m_mass = 1.0f;
     }
 
@@ -296,7 +302,7 @@ void pvBody::SetMassData(const pvMassData* massData) {
         // An inertia about the origin no larger than mass x |centre|^2 leaves none about the
         // centre: such a body does not rotate.
         m_I = massData->I - m_mass * pvDot(massData->center, massData->center);
-        if (m_I > 0.0f) {
+        if (m_I > 0.0f && pvIsValid(1.0f / m_I)) {
             m_invI = 1.0f / m_I;
         } else {
             m_I = 0.0f;
@@ -307,7 +313,16 @@ void pvBody::SetMassData(const pvMassData* massData) {
     m_sweep.localCenter = massData->center;
     m_sweep.c0 = m_sweep.c = pvMul(m_transform, m_sweep.localCenter);
 
-    m_linearVelocity += pvCross(m_angularVelocity, m_sweep.c - oldCenter);
+    KeepOriginVelocity(oldCenter);
+}
+
+void pvBody::KeepOriginVelocity(const pvVec2& oldCenter) {
+    // A spin near the largest float could overflow the correction; then the centre keeps its
+    // velocity instead.
+    pvVec2 v = m_linearVelocity + pvCross(m_angularVelocity, m_sweep.c - oldCenter);
+    if (v.IsValid()) {
+        m_linearVelocity = v;
+    }
 }
 
 void pvBody::GetMassData(pvMassData* data) const {
@@ -336,7 +351,7 @@ bool pvBody::ShouldCollide(const pvBody* other) const {
 
 void pvBody::SetTransform(const pvVec2& position, float32 angle) {
     if (m_world->IsLocked()) return;
-    if (!position.IsValid() || !pvIsValid(angle)) return;
+    if (!pvIsWithin(position, pv_maxCoordinate) || !pvIsValid(angle)) return;
 
     // The pair search below asks the contact filter, with the world locked.
     pvWorld::LockScope lock(m_world);

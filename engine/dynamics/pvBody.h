@@ -63,9 +63,10 @@ struct pvBodyDef {
 class pvBody {
 public:
     /// Adds a fixture with a copy of def->shape; returns null (and does nothing) while the world is
-    /// locked, when def->shape is null, when the shape cannot be simulated (non-finite geometry or
-    /// mass data, a zero-length edge or chain segment, a negative circle radius, a polygon without
-    /// vertices) or when a material value is negative or not finite. Resets the mass data when
+    /// locked, when def->shape is null, when the shape cannot be simulated (a coordinate or radius
+    /// beyond pv_maxCoordinate or not finite, mass data that is not finite, a zero-length edge or
+    /// chain segment, a negative radius, a polygon without vertices) or when a material value is
+    /// negative or not finite. Resets the mass data when
     /// the density is positive.
     pvFixture* CreateFixture(const pvFixtureDef* def);
 
@@ -79,7 +80,8 @@ public:
 
     /// Moves the body origin to position and sets its angle, with no motion in between; contacts
     /// for new overlaps are created at once (the contact filter is asked with the world locked).
-    /// Does nothing while the world is locked or for a position or angle that is not finite.
+    /// Does nothing while the world is locked, for a position beyond pv_maxCoordinate or an angle
+    /// that is not finite.
     void SetTransform(const pvVec2& position, float32 angle);
 
     /// The transform of the body origin.
@@ -172,13 +174,14 @@ public:
     void GetMassData(pvMassData* data) const;
 
     /// Overrides the mass properties of a dynamic body (data->I about the body origin); a mass <= 0
-    /// becomes 1, and an inertia about the centre (data->I - mass x |centre|^2) that is not positive
-    /// means no rotation. Ignored for other types, for a value that is not finite and while the
+    /// or too small to invert becomes 1, and an inertia about the centre (data->I - mass x
+    /// |centre|^2) that is not positive, or too small to invert, means no rotation. Ignored for other types, for a value that is not finite and while the
     /// world is locked. Keeps the origin's velocity.
     void SetMassData(const pvMassData* data);
 
     /// Recomputes the mass properties from the fixtures' densities; a dynamic body whose fixtures add
-    /// no mass gets mass 1, and one whose inertia about its centre rounds to zero or below does not
+    /// no mass (or one too small to invert, or sums that overflow) gets mass 1 at its origin, and one
+    /// whose inertia about its centre rounds to zero or below (or is too small to invert) does not
     /// rotate. Keeps the velocity of the body origin. Does nothing while the world is locked.
     void ResetMassData();
 
@@ -375,6 +378,10 @@ private:
 
     /// ResetMassData's work, for callers inside the world's own operations.
     void ComputeMass();
+
+    /// After the centre of mass moved from oldCenter: changes the velocity of the centre so that
+    /// the body origin keeps its velocity.
+    void KeepOriginVelocity(const pvVec2& oldCenter);
 
     pvBodyType m_type;
     uint16 m_flags;

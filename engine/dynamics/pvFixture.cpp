@@ -11,32 +11,44 @@
 
 namespace {
 
+// A box with a NaN bound fails every comparison: in the tree it would stop enclosing its
+// neighbours and hide them from queries.
+bool HasNaN(const pvAABB& box) {
+    return box.lowerBound.x != box.lowerBound.x || box.lowerBound.y != box.lowerBound.y ||
+           box.upperBound.x != box.upperBound.x || box.upperBound.y != box.upperBound.y;
+}
+
 bool HasLength(const pvVec2& a, const pvVec2& b) {
     pvVec2 e = b - a;
     return pvDot(e, e) > 0.0f;
 }
 
-// Geometry the collision routines can work with: finite numbers and, for segments, a direction
-// (a zero-length edge or chain segment lets a body fall straight through it).
+// A coordinate the collision routines can square and subtract without overflow.
+bool IsUsablePoint(const pvVec2& p) {
+    return pvIsWithin(p, pv_maxCoordinate);
+}
+
+// Geometry the collision routines can work with: coordinates within pv_maxCoordinate and, for
+// segments, a direction (a zero-length edge or chain segment lets a body fall straight through it).
 bool IsUsableShape(const pvShape* shape) {
-    if (!pvIsValid(shape->m_radius) || shape->m_radius < 0.0f) return false;
+    if (!(shape->m_radius >= 0.0f && shape->m_radius <= pv_maxCoordinate)) return false;
     switch (shape->GetType()) {
         case pvShape::e_circle:
-            return static_cast<const pvCircleShape*>(shape)->m_p.IsValid();
+            return IsUsablePoint(static_cast<const pvCircleShape*>(shape)->m_p);
 
         case pvShape::e_edge: {
             const pvEdgeShape* edge = static_cast<const pvEdgeShape*>(shape);
-            return edge->m_vertex1.IsValid() && edge->m_vertex2.IsValid() &&
+            return IsUsablePoint(edge->m_vertex1) && IsUsablePoint(edge->m_vertex2) &&
                    HasLength(edge->m_vertex1, edge->m_vertex2) &&
-                   (!edge->m_hasVertex0 || edge->m_vertex0.IsValid()) &&
-                   (!edge->m_hasVertex3 || edge->m_vertex3.IsValid());
+                   (!edge->m_hasVertex0 || IsUsablePoint(edge->m_vertex0)) &&
+                   (!edge->m_hasVertex3 || IsUsablePoint(edge->m_vertex3));
         }
 
         case pvShape::e_polygon: {
             const pvPolygonShape* polygon = static_cast<const pvPolygonShape*>(shape);
             if (polygon->m_count < 1 || polygon->m_count > pv_maxPolygonVertices) return false;
             for (int32 i = 0; i < polygon->m_count; ++i) {
-                if (!polygon->m_vertices[i].IsValid() || !polygon->m_normals[i].IsValid()) return false;
+                if (!IsUsablePoint(polygon->m_vertices[i]) || !polygon->m_normals[i].IsValid()) return false;
             }
             // Coordinates near 1e18 are finite, but their centroid sums are not.
             return polygon->m_centroid.IsValid();
@@ -46,11 +58,11 @@ bool IsUsableShape(const pvShape* shape) {
             const pvChainShape* chain = static_cast<const pvChainShape*>(shape);
             if (chain->m_count < 0 || (chain->m_count > 0 && chain->m_vertices == nullptr)) return false;
             for (int32 i = 0; i < chain->m_count; ++i) {
-                if (!chain->m_vertices[i].IsValid()) return false;
+                if (!IsUsablePoint(chain->m_vertices[i])) return false;
                 if (i > 0 && !HasLength(chain->m_vertices[i - 1], chain->m_vertices[i])) return false;
             }
-            return (!chain->m_hasPrevVertex || chain->m_prevVertex.IsValid()) &&
-                   (!chain->m_hasNextVertex || chain->m_nextVertex.IsValid());
+            return (!chain->m_hasPrevVertex || IsUsablePoint(chain->m_prevVertex)) &&
+                   (!chain->m_hasNextVertex || IsUsablePoint(chain->m_nextVertex));
         }
 
         default:
@@ -174,6 +186,11 @@ void pvFixture::CreateProxies(pvBroadPhase* broadPhase, const pvTransform& xf) {
     for (int32 i = 0; i < m_proxyCount; ++i) {
         pvFixtureProxy* proxy = m_proxies + i;
         m_shape->ComputeAABB(&proxy->aabb, xf, i);
+        // A shape spoilt through GetShape can give NaN; the proxy then marks the body's origin.
+        if (HasNaN(proxy->aabb)) {
+            proxy->aabb.lowerBound = xf.p.IsValid() ? xf.p : pvVec2_zero;
+            proxy->aabb.upperBound = proxy->aabb.lowerBound;
+        }
         proxy->proxyId = broadPhase->CreateProxy(proxy->aabb, proxy);
         proxy->fixture = this;
         proxy->childIndex = i;
@@ -202,7 +219,13 @@ void pvFixture::Synchronize(pvBroadPhase* broadPhase, const pvTransform& transfo
         m_shape->ComputeAABB(&aabb1, transform1, proxy->childIndex);
         m_shape->ComputeAABB(&aabb2, transform2, proxy->childIndex);
 
-        proxy->aabb.Combine(aabb1, aabb2);
+        pvAABB swept;
+        swept.Combine(aabb1, aabb2);
+        // A box with a NaN bound is not given to the tree: the proxy keeps its last box.
+        if (HasNaN(swept)) {
+            continue;
+        }
+        proxy->aabb = swept;
 
         pvVec2 displacement = transform2.p - transform1.p;
 

@@ -134,8 +134,8 @@ protected:
     /// Whether a friction, restitution or density is usable: finite and not negative.
     static bool IsMaterialValue(float32 value) { return value >= 0.0f && pvIsValid(value); }
 
-    /// Whether CreateFixture accepts the definition: a shape that can be simulated (finite
-    /// geometry, no zero-length edge or chain segment, a circle radius >= 0, a polygon of 1 to
+    /// Whether CreateFixture accepts the definition: a shape that can be simulated (coordinates and
+    /// radius within pv_maxCoordinate, no zero-length edge or chain segment, a radius >= 0, a polygon of 1 to
     /// pv_maxPolygonVertices vertices, finite mass data at the density) and valid material values.
     static bool IsValidDefinition(const pvFixtureDef* def);
 

@@ -22,8 +22,17 @@ namespace {
 void ClampMotion(float32 h, pvVec2* v, float32* w) {
     pvVec2 translation = h * *v;
     if (pvDot(translation, translation) > pv_maxTranslationSquared) {
-        float32 ratio = pv_maxTranslation / translation.Length();
-        *v *= ratio;
+        float32 length = translation.Length();
+        if (pvIsValid(length)) {
+            float32 ratio = pv_maxTranslation / length;
+            *v *= ratio;
+        } else if (v->IsValid()) {
+            // The squared length overflowed (a velocity beyond 1e19 m/s): measure the direction
+            // at a scale where it does not, so that the body still moves at the limit.
+            float32 scale = pvMax(pvAbs(v->x), pvAbs(v->y));
+            pvVec2 u = (1.0f / scale) * *v;
+            *v = (pv_maxTranslation / (h * u.Length())) * u;
+        }
     }
 
     float32 rotation = h * *w;
@@ -160,18 +169,24 @@ void pvIsland::Solve(pvProfile* profile, const pvTimeStep& step, const pvVec2& g
     contactSolverDef.allocator = m_allocator;
     contactSolverDef.passes = m_contactPasses;
 
+    // A solution that StoreBodies discards applied no impulses worth reporting, and leaves none
+    // for the next step's warm start.
     bool positionSolved;
+    bool stored;
     if (order == pv_coloredOrder && m_scratch != nullptr &&
         pvColoredContactSolver::CanSolve(m_contactCount, m_bodyCount)) {
         pvColoredContactSolver contactSolver(&contactSolverDef, m_bodies, m_scratch);
         JointsAndContacts<pvColoredContactSolver> solver(&contactSolver, m_joints, m_jointCount);
-        positionSolved = SolveConstraints(&solver, profile, step);
-        Report(contactSolver.GetVelocityConstraints(), nullptr);
+        positionSolved = SolveConstraints(&solver, profile, step, &stored);
+        if (stored) Report(contactSolver.GetVelocityConstraints(), nullptr);
     } else {
         pvContactSolver contactSolver(&contactSolverDef);
         JointsAndContacts<pvContactSolver> solver(&contactSolver, m_joints, m_jointCount);
-        positionSolved = SolveConstraints(&solver, profile, step);
-        Report(contactSolver.m_velocityConstraints, contactSolver.m_slotOfContact);
+        positionSolved = SolveConstraints(&solver, profile, step, &stored);
+        if (stored) Report(contactSolver.m_velocityConstraints, contactSolver.m_slotOfContact);
+    }
+    if (!stored) {
+        ClearImpulses();
     }
 
     if (allowSleep) {
@@ -180,7 +195,7 @@ void pvIsland::Solve(pvProfile* profile, const pvTimeStep& step, const pvVec2& g
 }
 
 template <class Solver>
-bool pvIsland::SolveConstraints(Solver* solver, pvProfile* profile, const pvTimeStep& step) {
+bool pvIsland::SolveConstraints(Solver* solver, pvProfile* profile, const pvTimeStep& step, bool* stored) {
     pvTimer timer;
 
     pvSolverData solverData;
@@ -221,7 +236,7 @@ bool pvIsland::SolveConstraints(Solver* solver, pvProfile* profile, const pvTime
         }
     }
 
-    StoreBodies();
+    *stored = StoreBodies();
 
     profile->solvePosition = timer.GetMilliseconds();
     return positionSolved;
@@ -277,7 +292,24 @@ void pvIsland::IntegratePositions(float32 h) {
     }
 }
 
-void pvIsland::StoreBodies() {
+bool pvIsland::StoreBodies() {
+    bool finite = true;
+    for (int32 i = 0; i < m_bodyCount && finite; ++i) {
+        finite = m_positions[i].c.IsValid() && pvIsValid(m_positions[i].a) && m_velocities[i].v.IsValid() &&
+                 pvIsValid(m_velocities[i].w);
+    }
+    if (!finite) {
+        // Finite input can still overflow (a huge time step, a lever of extreme length): the
+        // island stays where the step started rather than taking NaN into the world.
+        for (int32 i = 0; i < m_bodyCount; ++i) {
+            const pvBody* body = m_bodies[i];
+            m_positions[i].c = body->m_sweep.c0;
+            m_positions[i].a = body->m_sweep.a0;
+            m_velocities[i].v.SetZero();
+            m_velocities[i].w = 0.0f;
+        }
+    }
+
     for (int32 i = 0; i < m_bodyCount; ++i) {
         pvBody* body = m_bodies[i];
         body->m_sweep.c = m_positions[i].c;
@@ -285,6 +317,20 @@ void pvIsland::StoreBodies() {
         body->m_linearVelocity = m_velocities[i].v;
         body->m_angularVelocity = m_velocities[i].w;
         body->SynchronizeTransform();
+    }
+    return finite;
+}
+
+void pvIsland::ClearImpulses() {
+    for (int32 i = 0; i < m_contactCount; ++i) {
+        pvManifold* manifold = &m_contacts[i]->m_manifold;
+        for (int32 j = 0; j < manifold->pointCount; ++j) {
+            manifold->points[j].normalImpulse = 0.0f;
+            manifold->points[j].tangentImpulse = 0.0f;
+        }
+    }
+    for (int32 i = 0; i < m_jointCount; ++i) {
+        m_joints[i]->ClearImpulses();
     }
 }
 
@@ -331,6 +377,15 @@ void pvIsland::SolveTOI(const pvTimeStep& subStep, int32 toiIndexA, int32 toiInd
         }
     }
 
+    // A correction that overflowed leaves the impact bodies where the impact put them.
+    const int32 impactIndices[2] = {toiIndexA, toiIndexB};
+    for (int32 index : impactIndices) {
+        if (!m_positions[index].c.IsValid() || !pvIsValid(m_positions[index].a)) {
+            m_positions[index].c = m_bodies[index]->m_sweep.c;
+            m_positions[index].a = m_bodies[index]->m_sweep.a;
+        }
+    }
+
     // The corrected positions are the new safe start of the rest of the step.
     m_bodies[toiIndexA]->m_sweep.c0 = m_positions[toiIndexA].c;
     m_bodies[toiIndexA]->m_sweep.a0 = m_positions[toiIndexA].a;
@@ -350,9 +405,11 @@ void pvIsland::SolveTOI(const pvTimeStep& subStep, int32 toiIndexA, int32 toiInd
 
     // Integrate positions over the rest of the step.
     IntegratePositions(h);
-    StoreBodies();
-
-    Report(contactSolver.m_velocityConstraints, contactSolver.m_slotOfContact);
+    if (StoreBodies()) {
+        Report(contactSolver.m_velocityConstraints, contactSolver.m_slotOfContact);
+    } else {
+        ClearImpulses();
+    }
 }
 
 void pvIsland::Report(const pvContactVelocityConstraint* constraints, const int32* slotOfContact) {

@@ -49,8 +49,14 @@ class pvIsland {
     /// Moves every body by its solver velocity over h, within the per-step motion limits.
     void IntegratePositions(float32 h);
 
-    /// Copies the solver positions and velocities into the bodies and their transforms.
-    void StoreBodies();
+    /// Copies the solver positions and velocities into the bodies and their transforms. A solution
+    /// that is not finite (the solver overflowed on extreme input) is not stored: every body is put
+    /// back at the start of its sweep, at rest, and false is returned.
+    bool StoreBodies();
+
+    /// Clears the impulses of the island's contacts and joints, so that an overflowed solution
+    /// is not carried into the next step's warm start.
+    void ClearImpulses();
 
     /// The step of an island without contacts or joints: integration only.
     void MoveUnconstrained(const pvTimeStep& step, bool allowSleep);
@@ -109,8 +115,9 @@ class pvIsland {
 
     /// Steps 2 to 6 of a discrete island step with either contact solver: set-up, warm start, velocity
     /// iterations, position integration and correction; true when the positions were solved.
+    /// *stored is false when StoreBodies discarded a solution that was not finite.
     template <class Solver>
-    bool SolveConstraints(Solver* solver, pvProfile* profile, const pvTimeStep& step);
+    bool SolveConstraints(Solver* solver, pvProfile* profile, const pvTimeStep& step, bool* stored);
 };
 
 #endif

@@ -153,7 +153,7 @@ namespace {
 // A body definition the world can simulate: a known type and finite numbers throughout.
 bool IsValidBodyDef(const pvBodyDef* def) {
     if (def->type != pv_staticBody && def->type != pv_kinematicBody && def->type != pv_dynamicBody) return false;
-    return def->position.IsValid() && pvIsValid(def->angle) && def->linearVelocity.IsValid() &&
+    return pvIsWithin(def->position, pv_maxCoordinate) && pvIsValid(def->angle) && def->linearVelocity.IsValid() &&
            pvIsValid(def->angularVelocity) && pvIsValid(def->linearDamping) && def->linearDamping >= 0.0f &&
            pvIsValid(def->angularDamping) && def->angularDamping >= 0.0f && pvIsValid(def->gravityScale);
 }

@@ -54,8 +54,8 @@ public:
     void SetDebugDraw(pvDraw* debugDraw);
 
     /// Creates a body from a definition; returns null while locked, for an unknown body type, for a
-    /// position, angle, velocity, damping or gravity scale that is not finite, or for a negative
-    /// damping. A static body starts at rest whatever velocities the definition holds. The body has
+    /// position beyond pv_maxCoordinate, an angle, velocity, damping or gravity scale that is not
+    /// finite, or a negative damping. A static body starts at rest whatever velocities the definition holds. The body has
     /// no proxies until fixtures are added.
     pvBody* CreateBody(const pvBodyDef* def);
 
@@ -67,8 +67,8 @@ public:
     /// Creates a joint from a kind's definition and links it to both bodies; returns null while
     /// locked, for an unknown kind, when a body (for a gear joint: a coupled joint) is missing or
     /// belongs to another world, for a joint from a body to itself (except a gear joint, whose
-    /// bodies come from the joints it couples), or for values its kind refuses (a value that is
-    /// not finite, reversed limits, a negative force, torque, length, frequency or damping ratio,
+    /// bodies come from the joints it couples), or for values its kind refuses (an anchor, axis or
+    /// target beyond pv_maxCoordinate, another value that is not finite, reversed limits, a negative force, torque, length, frequency or damping ratio,
     /// a gear ratio beyond pv_maxGearRatio). Does not wake the bodies.
     pvJoint* CreateJoint(const pvJointDef* def);
 

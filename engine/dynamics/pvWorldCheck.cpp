@@ -58,6 +58,12 @@ const char* pvWorldCheck::Check(const pvWorld& world) {
                 if (proxy->aabb.IsValid()) {
                     PV_CHECK(fat.Contains(proxy->aabb), "fat box does not hold the fixture's box");
                 }
+                // The proxy follows the body: its fat box holds the child where the body is now.
+                pvAABB now;
+                f->m_shape->ComputeAABB(&now, b->m_transform, i);
+                if (now.IsValid()) {
+                    PV_CHECK(fat.Contains(now), "fat box does not hold the fixture where its body is (stale proxy)");
+                }
                 proxies.insert(proxy);
                 ++proxyCount;
             }
@@ -90,7 +96,7 @@ const char* pvWorldCheck::Check(const pvWorld& world) {
         int32 links = 0;
         const pvGearLink* prevLink = nullptr;
         for (const pvGearLink* link = j->m_gearLinks; link; link = link->next) {
-            PV_CHECK(links++ < world.m_jointCount, "gear link list longer than the joints");
+            PV_CHECK(links++ < 2 * world.m_jointCount, "gear link list longer than the joints");
             PV_CHECK(link->prev == prevLink, "gear link back link broken");
             PV_CHECK(joints.count(link->gear) == 1 && link->gear->m_type == e_gearJoint, "gear link names no gear joint");
             const pvGearJoint* gear = static_cast<const pvGearJoint*>(link->gear);

@@ -131,7 +131,9 @@ PV_FORCE_INLINE void PrepareBlock(pvVelocityLane* l) {
     pvVelocityConstraintPoint* cp2 = vc->points + 1;
 
     l->a = pvVec2(cp1->normalImpulse, cp2->normalImpulse);
-    pvAssert(l->a.x >= 0.0f && l->a.y >= 0.0f);
+    // Accumulated normal impulses never go negative. Extreme input (a huge time step scaling the
+    // warm start) can overflow them to NaN; the island then discards its solution.
+    pvAssert(!(l->a.x < 0.0f) && !(l->a.y < 0.0f));
 
     pvVec2 dv1 = l->vB + pvCross(l->wB, cp1->rB) - l->vA - pvCross(l->wA, cp1->rA);
     pvVec2 dv2 = l->vB + pvCross(l->wB, cp2->rB) - l->vA - pvCross(l->wA, cp2->rA);

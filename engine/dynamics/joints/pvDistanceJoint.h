@@ -64,6 +64,9 @@ protected:
     explicit pvDistanceJoint(const pvDistanceJointDef* def);
 
     void InitVelocityConstraints(const pvSolverData& data) override;
+    void ClearImpulses() override {
+        m_impulse = 0.0f;
+    }
     void SolveVelocityConstraints(const pvSolverData& data) override;
     bool SolvePositionConstraints(const pvSolverData& data) override;
 

@@ -57,6 +57,10 @@ protected:
     explicit pvFrictionJoint(const pvFrictionJointDef* def);
 
     void InitVelocityConstraints(const pvSolverData& data) override;
+    void ClearImpulses() override {
+        m_linearImpulse.SetZero();
+        m_angularImpulse = 0.0f;
+    }
     void SolveVelocityConstraints(const pvSolverData& data) override;
     bool SolvePositionConstraints(const pvSolverData& data) override;
 

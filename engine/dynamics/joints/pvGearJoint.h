@@ -62,6 +62,9 @@ protected:
     ~pvGearJoint() override;
 
     void InitVelocityConstraints(const pvSolverData& data) override;
+    void ClearImpulses() override {
+        m_impulse = 0.0f;
+    }
     void SolveVelocityConstraints(const pvSolverData& data) override;
     bool SolvePositionConstraints(const pvSolverData& data) override;
 

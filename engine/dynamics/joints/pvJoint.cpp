@@ -25,7 +25,8 @@ bool IsGearable(const pvJoint* joint) {
 }
 
 bool Finite(float32 x) { return pvIsValid(x); }
-bool Finite(const pvVec2& v) { return v.IsValid(); }
+// Anchors, axes and targets: coordinates within pv_maxCoordinate, as for bodies and shapes.
+bool Finite(const pvVec2& v) { return pvIsWithin(v, pv_maxCoordinate); }
 bool NonNegative(float32 x) { return x >= 0.0f && pvIsValid(x); }
 
 // The numbers each kind's solver divides by, multiplies into impulses or compares with: all

@@ -123,6 +123,9 @@ protected:
     virtual void SolveVelocityConstraints(const pvSolverData& data) = 0;
     /// One position iteration; true when the joint's position error is within tolerance.
     virtual bool SolvePositionConstraints(const pvSolverData& data) = 0;
+    /// Forgets the accumulated impulses, so that none is carried into the next step's warm start
+    /// (after an island whose solution was not finite).
+    virtual void ClearImpulses() {}
 
     /// Whether a value that must be a finite number at or above zero (a force, torque, length,
     /// frequency or damping ratio) is one.

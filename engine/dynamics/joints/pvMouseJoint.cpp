@@ -28,7 +28,7 @@ pvMouseJoint::pvMouseJoint(const pvMouseJointDef* def) : pvJoint(def) {
 }
 
 void pvMouseJoint::SetTarget(const pvVec2& target) {
-    if (!target.IsValid()) return;
+    if (!pvIsWithin(target, pv_maxCoordinate)) return;
     if (m_bodyB->IsAwake() == false) {
         m_bodyB->SetAwake(true);
     }

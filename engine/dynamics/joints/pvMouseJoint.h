@@ -33,7 +33,7 @@ public:
     /// Always 0.
     float32 GetReactionTorque(float32 inv_dt) const override;
 
-    /// Wakes body B if it sleeps, then stores the world target; a target that is not finite is ignored.
+    /// Wakes body B if it sleeps, then stores the world target; a target beyond pv_maxCoordinate (or not finite) is ignored.
     void SetTarget(const pvVec2& target);
     const pvVec2& GetTarget() const { return m_targetA; }
 
@@ -63,6 +63,9 @@ protected:
     explicit pvMouseJoint(const pvMouseJointDef* def);
 
     void InitVelocityConstraints(const pvSolverData& data) override;
+    void ClearImpulses() override {
+        m_impulse.SetZero();
+    }
     void SolveVelocityConstraints(const pvSolverData& data) override;
     bool SolvePositionConstraints(const pvSolverData& data) override;
 

@@ -90,6 +90,10 @@ protected:
     explicit pvPrismaticJoint(const pvPrismaticJointDef* def);
 
     void InitVelocityConstraints(const pvSolverData& data) override;
+    void ClearImpulses() override {
+        m_impulse.SetZero();
+        m_motorImpulse = 0.0f;
+    }
     void SolveVelocityConstraints(const pvSolverData& data) override;
     bool SolvePositionConstraints(const pvSolverData& data) override;
 

@@ -85,6 +85,10 @@ protected:
     explicit pvRevoluteJoint(const pvRevoluteJointDef* def);
 
     void InitVelocityConstraints(const pvSolverData& data) override;
+    void ClearImpulses() override {
+        m_impulse.SetZero();
+        m_motorImpulse = 0.0f;
+    }
     void SolveVelocityConstraints(const pvSolverData& data) override;
     bool SolvePositionConstraints(const pvSolverData& data) override;
 

@@ -53,6 +53,9 @@ protected:
     explicit pvRopeJoint(const pvRopeJointDef* def);
 
     void InitVelocityConstraints(const pvSolverData& data) override;
+    void ClearImpulses() override {
+        m_impulse = 0.0f;
+    }
     void SolveVelocityConstraints(const pvSolverData& data) override;
     bool SolvePositionConstraints(const pvSolverData& data) override;
 

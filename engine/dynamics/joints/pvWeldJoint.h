@@ -60,6 +60,9 @@ protected:
     explicit pvWeldJoint(const pvWeldJointDef* def);
 
     void InitVelocityConstraints(const pvSolverData& data) override;
+    void ClearImpulses() override {
+        m_impulse.SetZero();
+    }
     void SolveVelocityConstraints(const pvSolverData& data) override;
     bool SolvePositionConstraints(const pvSolverData& data) override;
 

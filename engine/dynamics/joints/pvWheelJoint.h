@@ -83,6 +83,11 @@ protected:
     explicit pvWheelJoint(const pvWheelJointDef* def);
 
     void InitVelocityConstraints(const pvSolverData& data) override;
+    void ClearImpulses() override {
+        m_impulse = 0.0f;
+        m_motorImpulse = 0.0f;
+        m_springImpulse = 0.0f;
+    }
     void SolveVelocityConstraints(const pvSolverData& data) override;
     bool SolvePositionConstraints(const pvSolverData& data) override;
 

@@ -565,6 +565,7 @@ void Program::CreateJoint() {
     const bool locked = m_world->IsLocked();
     const int32 before = m_world->GetJointCount();
     pvJoint* joint = m_world->CreateJoint(def);
+    if (m_in.Trace()) std::fprintf(m_in.Trace(), " [joint kind %d: %s]", def->type, joint ? "made" : "refused");
     if (locked) {
         if (joint != nullptr || m_world->GetJointCount() != before) Fail("CreateJoint was accepted while locked");
         return;
@@ -660,7 +661,13 @@ void Program::CheckFinite() {
         const pvTransform& xf = b->GetTransform();
         if (!Finite(xf.p) || !Finite(xf.q.s) || !Finite(xf.q.c) || !Finite(b->GetAngle()) ||
             !Finite(b->GetWorldCenter()) || !Finite(b->GetLinearVelocity()) || !Finite(b->GetAngularVelocity())) {
-            Fail("a body's state is not finite");
+            char text[200];
+            std::snprintf(text, sizeof(text), "a body's state is not finite: p (%g %g) a %g v (%g %g) w %g c (%g %g)",
+                          static_cast<double>(xf.p.x), static_cast<double>(xf.p.y), static_cast<double>(b->GetAngle()),
+                          static_cast<double>(b->GetLinearVelocity().x), static_cast<double>(b->GetLinearVelocity().y),
+                          static_cast<double>(b->GetAngularVelocity()), static_cast<double>(b->GetWorldCenter().x),
+                          static_cast<double>(b->GetWorldCenter().y));
+            Fail(text);
             return;
         }
     }
