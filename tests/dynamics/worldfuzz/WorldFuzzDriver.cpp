@@ -708,7 +708,8 @@ void Program::Step() {
     }
 
     for (int32 r = 0; r < repeat && m_failure.empty(); ++r) {
-        // Static bodies never move in a step, not even by rounding.
+        // Static bodies never move in a step, not even by rounding. (Compared by value: a zero
+        // angle may come out of the island with its sign changed, which moves nothing.)
         std::vector<std::pair<const pvBody*, pvTransform>> statics;
         for (const pvBody* b = m_world->GetBodyList(); b; b = b->GetNext()) {
             if (b->GetType() == pv_staticBody) statics.emplace_back(b, b->GetTransform());
@@ -722,7 +723,8 @@ void Program::Step() {
         if (!m_failure.empty()) return;
         for (const auto& s : statics) {
             const pvTransform& now = s.first->GetTransform();
-            if (std::memcmp(&now, &s.second, sizeof(pvTransform)) != 0) {
+            const pvTransform& was = s.second;
+            if (!(now.p.x == was.p.x && now.p.y == was.p.y && now.q.s == was.q.s && now.q.c == was.q.c)) {
                 char text[200];
                 std::snprintf(text, sizeof(text), "a static body moved during a step: (%.9g %.9g %.9g %.9g) to (%.9g %.9g %.9g %.9g)",
                               static_cast<double>(s.second.p.x), static_cast<double>(s.second.p.y),
