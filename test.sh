@@ -40,8 +40,9 @@ lines_only="-fno-var-tracking-assignments"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   stage "sanitizer tests in build-asan/" ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs"
 
-# Bounded fuzzing runs of the scene reader and of the snapshot restore (clang, libFuzzer, sanitizers).
-stage "60 s each of fuzzing the scene reader and the snapshot restore in build-fuzz/" \
+# Bounded fuzzing runs of the scene reader, of the snapshot restore and of the engine's public API
+# through world programs (clang, libFuzzer, sanitizers).
+stage "60 s each of fuzzing the scene reader, the snapshot restore and the world API in build-fuzz/" \
   "$root/scripts/fuzz.sh" build-fuzz 60
 
 # The golden checksums must come out the same from a GCC -O0 build, a GCC -march=native
