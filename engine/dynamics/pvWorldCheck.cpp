@@ -187,6 +187,12 @@ int32 pvWorldCheck::CountOverlappingProxies(const pvWorld& world, const pvAABB& 
     return count;
 }
 
+bool pvWorldCheck::ContactProxiesOverlap(const pvWorld& world, const pvContact& contact) {
+    const pvBroadPhase& bp = world.m_contactManager.m_broadPhase;
+    if (!bp.IsProxy(contact.m_proxyIdA) || !bp.IsProxy(contact.m_proxyIdB)) return false;
+    return bp.TestOverlap(contact.m_proxyIdA, contact.m_proxyIdB);
+}
+
 int32 pvWorldCheck::LiveBlocks(const pvWorld& world) {
     return world.m_blockAllocator.GetBlockCount();
 }

@@ -8,6 +8,7 @@
 
 #include "collision/pvAABB.h"
 
+class pvContact;
 class pvWorld;
 
 class pvWorldCheck {
@@ -19,6 +20,10 @@ class pvWorldCheck {
     /// The proxies whose fat box overlaps aabb, counted over the fixtures one by one (what a
     /// QueryAABB that returns true throughout must report).
     static int32 CountOverlappingProxies(const pvWorld& world, const pvAABB& aabb);
+
+    /// Whether the fat boxes of a contact's two proxies overlap, as they must while the contact is
+    /// updated (in the contact listener's BeginContact and PreSolve).
+    static bool ContactProxiesOverlap(const pvWorld& world, const pvContact& contact);
 
     /// Blocks of the world's block allocator that are handed out and not yet freed.
     static int32 LiveBlocks(const pvWorld& world);

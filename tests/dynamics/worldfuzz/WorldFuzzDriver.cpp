@@ -105,6 +105,7 @@ class Program : public pvContactListener, public pvContactFilter, public pvDestr
 
     void BeginContact(pvContact* contact) override {
         CheckContactInCallback(contact);
+        CheckTouchingOverlap(contact);
         Act();
     }
     void EndContact(pvContact* contact) override {
@@ -113,6 +114,7 @@ class Program : public pvContactListener, public pvContactFilter, public pvDestr
     }
     void PreSolve(pvContact* contact, const pvManifold* oldManifold) override {
         CheckContactInCallback(contact);
+        CheckTouchingOverlap(contact);
         if (oldManifold->pointCount < 0 || oldManifold->pointCount > pv_maxManifoldPoints) {
             Fail("PreSolve got an old manifold with a bad point count");
         }
@@ -207,6 +209,13 @@ class Program : public pvContactListener, public pvContactFilter, public pvDestr
     void CheckContactInCallback(pvContact* contact) {
         CheckFixtureAlive(contact->GetFixtureA(), "contact callback", false);
         CheckFixtureAlive(contact->GetFixtureB(), "contact callback", false);
+    }
+
+    // A contact that begins or goes on touching was just found overlapping in the broad-phase.
+    void CheckTouchingOverlap(pvContact* contact) {
+        if (!pvWorldCheck::ContactProxiesOverlap(*m_world, *contact)) {
+            Fail("a touching contact's fixtures do not overlap in the broad-phase");
+        }
     }
 
     void CheckFixtureAlive(const pvFixture* fixture, const char* where, bool listed = true) {
