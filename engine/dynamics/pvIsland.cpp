@@ -295,12 +295,13 @@ void pvIsland::IntegratePositions(float32 h) {
 bool pvIsland::StoreBodies() {
     bool finite = true;
     for (int32 i = 0; i < m_bodyCount && finite; ++i) {
-        finite = m_positions[i].c.IsValid() && pvIsValid(m_positions[i].a) && m_velocities[i].v.IsValid() &&
-                 pvIsValid(m_velocities[i].w);
+        finite = pvIsWithin(m_positions[i].c, pv_maxCoordinate) && pvIsValid(m_positions[i].a) &&
+                 m_velocities[i].v.IsValid() && pvIsValid(m_velocities[i].w);
     }
     if (!finite) {
-        // Finite input can still overflow (a huge time step, a lever of extreme length): the
-        // island stays where the step started rather than taking NaN into the world.
+        // Finite input can still overflow (a huge time step, a spring on an axis far from unit
+        // length): the island stays where the step started rather than taking NaN, or positions
+        // the collision routines cannot square, into the world.
         for (int32 i = 0; i < m_bodyCount; ++i) {
             const pvBody* body = m_bodies[i];
             m_positions[i].c = body->m_sweep.c0;

@@ -21,8 +21,8 @@ class pvWorldCheck {
     /// QueryAABB that returns true throughout must report).
     static int32 CountOverlappingProxies(const pvWorld& world, const pvAABB& aabb);
 
-    /// Whether the fat boxes of a contact's two proxies overlap, as they must while the contact is
-    /// updated (in the contact listener's BeginContact and PreSolve).
+    /// Whether the fat boxes of a contact's two proxies overlap, as they must for a touching
+    /// contact with a moving body right after the collide pass.
     static bool ContactProxiesOverlap(const pvWorld& world, const pvContact& contact);
 
     /// Blocks of the world's block allocator that are handed out and not yet freed.

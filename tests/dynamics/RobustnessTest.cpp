@@ -158,6 +158,8 @@ TEST(Robustness, EdgeWithoutLengthAgainstACircleGivesAVertexContactOrNone) {
 // island now keeps its start of the step when its solution is not finite.
 TEST(Robustness, AbsurdTimeStepsLeaveEveryBodyFinite) {
     pvWorld world(pvVec2(0.0f, -10.0f));
+    // Resting boxes would fall asleep and freeze their contacts; these must stay warm-started.
+    world.SetAllowSleeping(false);
     AddBox(&world, pv_staticBody, pvVec2(0.0f, -1.0f), 20.0f, 1.0f);
     for (int32 row = 0; row < 6; ++row) {
         for (int32 i = 0; i <= row; ++i) {
@@ -183,34 +185,45 @@ TEST(Robustness, AbsurdTimeStepsLeaveEveryBodyFinite) {
     }
 }
 
-// Conflicting joints on a long lever, and a prismatic limit that the lever cannot meet, drove the
-// bodies to NaN within a few steps. The solution is not correct, but it stays finite.
-TEST(Robustness, ConflictingJointsOnALongLeverStayFinite) {
-    pvWorld world(pvVec2(0.0f, -10.0f));
-    pvBodyDef groundDef;
-    pvBody* ground = world.CreateBody(&groundDef);
-    pvBody* lever = AddBox(&world, pv_dynamicBody, pvVec2(0.0f, 0.0f), 5.0e5f, 0.01f);
+// A soft wheel joint whose axis is far from unit length (the axis is used as given) drove its
+// body to NaN within one step, and the NaN reached the static body it was attached to. The
+// solution is not correct, but it stays finite and within pv_maxCoordinate.
+TEST(Robustness, SoftWheelOnALongAxisStaysFinite) {
+    struct Case {
+        const char* name;
+        bool withFixture;
+    } cases[] = {{"body without fixtures (mass 1, no rotation)", false}, {"box", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pvWorld world(pvVec2(0.0f, -10.0f));
+        world.SetAllowSleeping(false);
+        pvBodyDef wallDef;
+        wallDef.position.Set(0.0f, 5.0f);
+        pvBody* wall = world.CreateBody(&wallDef);
+        pvBodyDef bodyDef;
+        bodyDef.type = pv_dynamicBody;
+        bodyDef.position.Set(0.0f, 0.75f);
+        pvBody* body = world.CreateBody(&bodyDef);
+        if (c.withFixture) {
+            pvPolygonShape box;
+            box.SetAsBox(0.5f, 0.5f);
+            body->CreateFixture(&box, 1.0f);
+        }
+        pvWheelJointDef wheel;
+        wheel.Initialize(wall, body, pvVec2(16.5645f, 16.5645f), pvVec2(16.5645f, 16.5645f));
+        wheel.enableMotor = true;
+        wheel.maxMotorTorque = 0.001f;
+        wheel.frequencyHz = 1.5f;
+        wheel.dampingRatio = 0.002f;
+        world.CreateJoint(&wheel);
+        const pvTransform start = wall->GetTransform();
 
-    pvPrismaticJointDef slider;
-    slider.Initialize(ground, lever, pvVec2(4.0e5f, 0.0f), pvVec2(0.0f, 1.0f));
-    slider.enableLimit = true;
-    slider.lowerTranslation = -0.001f;
-    slider.upperTranslation = 0.001f;
-    world.CreateJoint(&slider);
-    pvRevoluteJointDef hinge;
-    hinge.Initialize(ground, lever, pvVec2(-4.0e5f, 0.0f));
-    hinge.enableMotor = true;
-    hinge.motorSpeed = 50.0f;
-    hinge.maxMotorTorque = 1.0e30f;
-    world.CreateJoint(&hinge);
-    pvWheelJointDef wheel;
-    wheel.Initialize(ground, lever, pvVec2(0.0f, 0.0f), pvVec2(16.5f, 16.5f));
-    wheel.frequencyHz = 1.5f;
-    world.CreateJoint(&wheel);
-
-    for (int32 i = 0; i < 120; ++i) {
-        world.Step(1.0f / 60.0f, 8, 3);
-        ASSERT_TRUE(AllFinite(world)) << "after step " << i;
+        for (int32 i = 0; i < 300; ++i) {
+            world.Step(1.0f / 60.0f, 8, 3);
+            ASSERT_TRUE(AllFinite(world)) << "after step " << i;
+            ASSERT_TRUE(pvIsWithin(body->GetPosition(), pv_maxCoordinate)) << "after step " << i;
+        }
+        EXPECT_EQ(std::memcmp(&wall->GetTransform(), &start, sizeof(pvTransform)), 0);
     }
 }
 

@@ -105,7 +105,6 @@ class Program : public pvContactListener, public pvContactFilter, public pvDestr
 
     void BeginContact(pvContact* contact) override {
         CheckContactInCallback(contact);
-        CheckTouchingOverlap(contact);
         Act();
     }
     void EndContact(pvContact* contact) override {
@@ -114,7 +113,6 @@ class Program : public pvContactListener, public pvContactFilter, public pvDestr
     }
     void PreSolve(pvContact* contact, const pvManifold* oldManifold) override {
         CheckContactInCallback(contact);
-        CheckTouchingOverlap(contact);
         if (oldManifold->pointCount < 0 || oldManifold->pointCount > pv_maxManifoldPoints) {
             Fail("PreSolve got an old manifold with a bad point count");
         }
@@ -211,10 +209,21 @@ class Program : public pvContactListener, public pvContactFilter, public pvDestr
         CheckFixtureAlive(contact->GetFixtureB(), "contact callback", false);
     }
 
-    // A contact that begins or goes on touching was just found overlapping in the broad-phase.
-    void CheckTouchingOverlap(pvContact* contact) {
-        if (!pvWorldCheck::ContactProxiesOverlap(*m_world, *contact)) {
-            Fail("a touching contact's fixtures do not overlap in the broad-phase");
+    // After a step that only updated the contacts (a time step <= 0), every touching contact
+    // with an awake body that can move was just found overlapping in the broad-phase. (The
+    // continuous pass may find a touch between proxies that do not overlap: the swept boxes do
+    // not hold a turning shape in between, and the next collide pass settles such contacts.)
+    void CheckTouchingOverlap() {
+        for (pvContact* c = m_world->GetContactList(); c; c = c->GetNext()) {
+            if (!c->IsTouching()) continue;
+            const pvBody* a = c->GetFixtureA()->GetBody();
+            const pvBody* b = c->GetFixtureB()->GetBody();
+            const bool moving = (a->IsAwake() && a->GetType() != pv_staticBody) ||
+                                (b->IsAwake() && b->GetType() != pv_staticBody);
+            if (moving && !pvWorldCheck::ContactProxiesOverlap(*m_world, *c)) {
+                Fail("a touching contact's fixtures do not overlap in the broad-phase");
+                return;
+            }
         }
     }
 
@@ -745,6 +754,7 @@ void Program::Step() {
             }
         }
         CheckAfterStep("after a step");
+        if (!(dt > 0.0f)) CheckTouchingOverlap();
     }
 }
 
