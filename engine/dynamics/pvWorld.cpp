@@ -458,8 +458,9 @@ void pvWorld::QueryAABB(pvQueryCallback* callback, const pvAABB& aabb) const {
 }
 
 void pvWorld::RayCast(pvRayCastCallback* callback, const pvVec2& point1, const pvVec2& point2) const {
-    // The tree walk needs the direction of the segment.
-    if (!point1.IsValid() || !point2.IsValid() || !(point2 - point1).IsValid()) return;
+    // The shapes' ray casts square the segment's length and its distances to them; beyond the
+    // world's coordinate range those squares overflow.
+    if (!pvIsWithin(point1, pv_maxCoordinate) || !pvIsWithin(point2, pv_maxCoordinate)) return;
 
     LockScope lock(this);
     pvWorldRayCastWrapper wrapper;

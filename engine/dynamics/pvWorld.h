@@ -96,7 +96,8 @@ public:
 
     /// Reports the fixtures crossed by the segment point1-point2, in the tree's order; the
     /// callback's return value clips, ignores or stops (see pvRayCastCallback). The world is locked
-    /// while the callback runs. A segment whose ends or length are not finite reports nothing.
+    /// while the callback runs. A segment with an end beyond pv_maxCoordinate (or not finite)
+    /// reports nothing.
     void RayCast(pvRayCastCallback* callback, const pvVec2& point1, const pvVec2& point2) const;
 
     /// Head of the body list, newest first.

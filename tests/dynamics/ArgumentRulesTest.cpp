@@ -229,6 +229,8 @@ TEST_F(ArgumentRules, QueriesWithBadBoundsReportNothing) {
         {"NaN upper bound", {pvVec2(-10.0f, -10.0f), pvVec2(10.0f, kNaN)}, pvVec2(-10.0f, 2.0f), pvVec2(kInf, 2.0f)},
         {"segment whose length overflows", {pvVec2(kNaN, kNaN), pvVec2(kNaN, kNaN)}, pvVec2(-FLT_MAX, 2.0f),
          pvVec2(FLT_MAX, 2.0f)},
+        {"segment beyond the largest coordinate", {pvVec2(kNaN, kNaN), pvVec2(kNaN, kNaN)}, pvVec2(-1493.88f, -1493.88f),
+         pvVec2(3.0e38f, 3.0e38f)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -65,9 +65,15 @@ class Scene : public pvContactListener, public pvContactFilter, public pvDestruc
 
     void Fire(Hook h) {
         if (h != hook || reached) return;
+        Reach(action);
+    }
+
+    // Records that the callback was reached (and whether the world was locked there), then runs
+    // the call under test.
+    void Reach(const std::function<void()>& inside) {
         reached = true;
         lockedInside = world.IsLocked();
-        action();
+        inside();
     }
 
     bool ShouldCollide(pvFixture* a, pvFixture* b) override {
@@ -209,11 +215,7 @@ const Context contexts[] = {
      }},
     {"QueryAABB callback", [](Scene& s, const std::function<void()>& inside) {
          QueryAll query;
-         query.action = [&] {
-             s.reached = true;
-             s.lockedInside = s.world.IsLocked();
-             inside();
-         };
+         query.action = [&] { s.Reach(inside); };
          pvAABB everywhere;
          everywhere.lowerBound.Set(-100.0f, -100.0f);
          everywhere.upperBound.Set(100.0f, 100.0f);
@@ -221,11 +223,7 @@ const Context contexts[] = {
      }},
     {"RayCast callback", [](Scene& s, const std::function<void()>& inside) {
          RayAll ray;
-         ray.action = [&] {
-             s.reached = true;
-             s.lockedInside = s.world.IsLocked();
-             inside();
-         };
+         ray.action = [&] { s.Reach(inside); };
          s.world.RayCast(&ray, pvVec2(-30.0f, 0.5f), pvVec2(30.0f, 0.5f));
      }},
 };
