@@ -65,9 +65,9 @@ public:
     /// Adds a fixture with a copy of def->shape; returns null (and does nothing) while the world is
     /// locked, when def->shape is null, when the shape cannot be simulated (a coordinate or radius
     /// beyond pv_maxCoordinate or not finite, mass data that is not finite, a zero-length edge or
-    /// chain segment, a negative radius, a polygon without vertices) or when a material value is
-    /// negative or not finite. Resets the mass data when
-    /// the density is positive.
+    /// chain segment, a negative radius, a polygon without vertices or with an edge too short to
+    /// give a direction, as from repeated points) or when a material value is negative or not
+    /// finite. Resets the mass data when the density is positive.
     pvFixture* CreateFixture(const pvFixtureDef* def);
 
     /// Adds a fixture with the given shape and density and every other field at its default.

@@ -49,6 +49,9 @@ bool IsUsableShape(const pvShape* shape) {
             if (polygon->m_count < 1 || polygon->m_count > pv_maxPolygonVertices) return false;
             for (int32 i = 0; i < polygon->m_count; ++i) {
                 if (!IsUsablePoint(polygon->m_vertices[i]) || !polygon->m_normals[i].IsValid()) return false;
+                // An edge too short to normalise (a repeated or nearly repeated point) keeps a
+                // normal of about zero length, which the collision and ray routines cannot use.
+                if (!(pvDot(polygon->m_normals[i], polygon->m_normals[i]) > 0.5f)) return false;
             }
             // Coordinates near 1e18 are finite, but their centroid sums are not.
             return polygon->m_centroid.IsValid();

@@ -135,8 +135,9 @@ protected:
     static bool IsMaterialValue(float32 value) { return value >= 0.0f && pvIsValid(value); }
 
     /// Whether CreateFixture accepts the definition: a shape that can be simulated (coordinates and
-    /// radius within pv_maxCoordinate, no zero-length edge or chain segment, a radius >= 0, a polygon of 1 to
-    /// pv_maxPolygonVertices vertices, finite mass data at the density) and valid material values.
+    /// radius within pv_maxCoordinate, no zero-length edge or chain segment, a radius >= 0, a polygon
+    /// of 1 to pv_maxPolygonVertices vertices whose edges are long enough to give unit normals,
+    /// finite mass data at the density) and valid material values.
     static bool IsValidDefinition(const pvFixtureDef* def);
 
     /// Copies the definition and clones its shape into the allocator; makes no proxies.

@@ -15,6 +15,7 @@ class pvContact;
 /// Told about joints and fixtures that the world destroys implicitly: the joints and
 /// fixtures of a destroyed body, and a gear joint whose coupled joint is destroyed.
 /// Explicit destructions (DestroyJoint, DestroyFixture) of the object itself are not announced.
+/// The world is locked while it is told (see pvWorld): it refuses structural changes from here.
 class pvDestructionListener {
 public:
     virtual ~pvDestructionListener() {}
@@ -26,7 +27,8 @@ public:
     virtual void SayGoodbye(pvFixture* fixture) = 0;
 };
 
-/// Decides whether two fixtures may form a contact. Override for custom rules.
+/// Decides whether two fixtures may form a contact. Override for custom rules. It is asked with
+/// the world locked (in a step, and in SetTransform's search for new pairs).
 class pvContactFilter {
 public:
     virtual ~pvContactFilter() {}
@@ -43,8 +45,9 @@ struct pvContactImpulse {
     int32 count;
 };
 
-/// Hears contact events during a step (the world is locked meanwhile: create or destroy
-/// nothing here, defer it until Step returns). Every operation does nothing by default.
+/// Hears contact events during a step, and EndContact also from DestroyBody, DestroyFixture,
+/// SetType and SetActive. The world is locked meanwhile: structural changes are refused, so
+/// defer them until the call returns. Every operation does nothing by default.
 class pvContactListener {
 public:
     virtual ~pvContactListener() {}
@@ -62,14 +65,16 @@ public:
         PV_NOT_USED(oldManifold);
     }
 
-    /// A contact was solved; impulse holds the impulses applied at its points.
+    /// A contact was solved; impulse holds the impulses applied at its points. Not called for the
+    /// contacts of an island whose solution overflowed and was discarded (see pvWorld::Step).
     virtual void PostSolve(pvContact* contact, const pvContactImpulse* impulse) {
         PV_NOT_USED(contact);
         PV_NOT_USED(impulse);
     }
 };
 
-/// Receives the fixtures whose fat broad-phase boxes overlap a world query box.
+/// Receives the fixtures whose fat broad-phase boxes overlap a world query box; the world is
+/// locked while it runs.
 class pvQueryCallback {
 public:
     virtual ~pvQueryCallback() {}
@@ -78,7 +83,8 @@ public:
     virtual bool ReportFixture(pvFixture* fixture) = 0;
 };
 
-/// Receives the fixtures hit by a world ray cast, in the broad-phase tree's order.
+/// Receives the fixtures hit by a world ray cast, in the broad-phase tree's order; the world is
+/// locked while it runs.
 class pvRayCastCallback {
 public:
     virtual ~pvRayCastCallback() {}

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "dynamics/pvWorldCheck.h"
 #include "pivex.h"
@@ -96,6 +97,29 @@ TEST_F(ArgumentRules, BodyDefinitionsWithBadValuesAreRefused) {
     pvBodyDef edge;
     edge.position.Set(-pv_maxCoordinate, pv_maxCoordinate);
     EXPECT_NE(world.CreateBody(&edge), nullptr) << "the largest coordinate itself is accepted";
+}
+
+// Polygons whose hull keeps an edge too short to normalise (repeated or nearly repeated points)
+// have normals of about zero length: ray casts reported them and collisions divided by them.
+TEST_F(ArgumentRules, PolygonsWithAnEdgeTooShortForANormalAreRefused) {
+    struct Case {
+        const char* name;
+        std::vector<pvVec2> points;
+        bool accepted;
+    } cases[] = {
+        {"nearly repeated corner",
+         {pvVec2(0.0f, 0.0f), pvVec2(1.0f, 0.0f), pvVec2(1.0f, 1.0f), pvVec2(0.0f, 1.0f), pvVec2(-1e-8f, 1e-8f)},
+         false},
+        {"one point three times", {pvVec2(2.0f, 2.0f), pvVec2(2.0f, 2.0f), pvVec2(2.0f, 2.0f)}, false},
+        {"flat but with long edges", {pvVec2(0.0f, 0.0f), pvVec2(1.0f, 0.0f), pvVec2(2.0f, 0.0f)}, true},
+        {"square", {pvVec2(0.0f, 0.0f), pvVec2(1.0f, 0.0f), pvVec2(1.0f, 1.0f), pvVec2(0.0f, 1.0f)}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pvPolygonShape polygon;
+        polygon.Set(c.points.data(), static_cast<int32>(c.points.size()));
+        EXPECT_EQ(body->CreateFixture(&polygon, 1.0f) != nullptr, c.accepted);
+    }
 }
 
 // A static body never moves, so a definition's velocities do not make it.

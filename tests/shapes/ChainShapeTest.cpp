@@ -242,30 +242,16 @@ TEST(Chain, CopiesOwnTheirVertices) {
     EXPECT_EQ(many[2].m_count, 5);
 }
 
-#if PV_ASSERTS_ON
-TEST(ChainDeathTest, TooFewVerticesAreCaught) {
-    EXPECT_DEATH(
-        {
-            pvChainShape chain;
-            chain.CreateLoop(kSquare, 2);
-        },
-        "assertion failed");
-    EXPECT_DEATH(
-        {
-            pvChainShape chain;
-            chain.CreateChain(kPath, 1);
-        },
-        "assertion failed");
-    // A child index out of range is no assertion but a refusal (ChildEdgeOutOfRangeLeavesTheEdgeUnchanged).
-}
-#else
+// Too few vertices are a fixed rule in every build, not an assertion: the chain is left empty.
 TEST(Chain, TooFewVerticesLeaveAnEmptyChain) {
     pvChainShape chain;
     chain.CreateLoop(kSquare, 4);
     chain.CreateLoop(kSquare, 2);
     EXPECT_EQ(chain.m_count, 0);
     EXPECT_EQ(chain.GetChildCount(), 0);
+    chain.CreateChain(kPath, 3);
     chain.CreateChain(kPath, 1);
     EXPECT_EQ(chain.m_vertices, nullptr);
+    chain.CreateLoop(nullptr, 4);
+    EXPECT_EQ(chain.m_count, 0);
 }
-#endif

@@ -167,7 +167,10 @@ class Program : public pvContactListener, public pvContactFilter, public pvDestr
             if (!Finite(point) || !Finite(normal) || !Finite(fraction)) {
                 program->Fail("ray cast reported a non-finite hit");
             } else if (std::fabs(normal.Length() - 1.0f) > 1.0e-3f) {
-                program->Fail("ray cast reported a normal that is not of unit length");
+                char text[160];
+                std::snprintf(text, sizeof(text), "ray cast reported a normal that is not of unit length: (%g %g) on shape kind %d",
+                              static_cast<double>(normal.x), static_cast<double>(normal.y), fixture->GetType());
+                program->Fail(text);
             } else if (fraction < 0.0f || fraction > 1.0f) {
                 program->Fail("ray cast reported a fraction outside [0, 1]");
             }
