@@ -284,7 +284,9 @@ void pvBody::ComputeMass() {
 void pvBody::SetMassData(const pvMassData* massData) {
     if (m_world->IsLocked()) return;
     if (m_type != pv_dynamicBody) return;
-    if (!pvIsValid(massData->mass) || !massData->center.IsValid() || !pvIsValid(massData->I)) return;
+    if (!pvIsValid(massData->mass) || !pvIsWithin(massData->center, pv_maxCoordinate) || !pvIsValid(massData->I)) {
+        return;
+    }
 
     m_invMass = 0.0f;
     m_I = 0.0f;

@@ -175,7 +175,8 @@ public:
 
     /// Overrides the mass properties of a dynamic body (data->I about the body origin); a mass <= 0
     /// or too small to invert becomes 1, and an inertia about the centre (data->I - mass x
-    /// |centre|^2) that is not positive, or too small to invert, means no rotation. Ignored for other types, for a value that is not finite and while the
+    /// |centre|^2) that is not positive, or too small to invert, means no rotation. Ignored for
+    /// other types, for a value that is not finite, a centre beyond pv_maxCoordinate and while the
     /// world is locked. Keeps the origin's velocity.
     void SetMassData(const pvMassData* data);
 

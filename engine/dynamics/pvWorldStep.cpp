@@ -569,11 +569,17 @@ void pvWorld::SolveTOI(const pvTimeStep& step, uint32 filterChanges) {
             pvBody* body = island.m_bodies[i];
             body->m_flags &= ~pvBody::islandFlag;
 
-            if (body->GetType() != pv_dynamicBody) {
+            if (body->GetType() == pv_staticBody) {
                 continue;
             }
 
+            // A kinematic body was moved too (back to the impact, then on over the sub-step); with
+            // sub-stepping that can take it beyond the box its proxies got from the islands.
             body->SynchronizeFixtures();
+
+            if (body->GetType() != pv_dynamicBody) {
+                continue;
+            }
 
             for (pvContactEdge* ce = body->m_contactList; ce; ce = ce->next) {
                 ce->contact->m_flags &= ~(pvContact::toiFlag | pvContact::islandFlag);

@@ -165,6 +165,11 @@ TEST_F(ArgumentRules, BodySettersIgnoreBadValues) {
              pvMassData data = {1.0f, pvVec2(0.0f, 0.0f), kInf};
              b->SetMassData(&data);
          }},
+        {"SetMassData with a centre beyond the largest coordinate",
+         [](pvBody* b) {
+             pvMassData data = {1.0f, pvVec2(3.0e38f, 0.0f), 1.0f};
+             b->SetMassData(&data);
+         }},
         {"SetMassData with a NaN centre",
          [](pvBody* b) {
              pvMassData data = {1.0f, pvVec2(kNaN, 0.0f), 1.0f};

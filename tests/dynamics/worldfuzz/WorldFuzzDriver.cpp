@@ -2,6 +2,16 @@
 // past the end read as 0, so every prefix of an input is a program too. Numbers come from a
 // small decoder that mostly gives ordinary values and sometimes the troublesome ones (zero,
 // tiny, huge, the largest float, infinities and NaN).
+//
+//   [SECTION] Decoding bytes and numbers
+//   [SECTION] The program and its callbacks
+//   [SECTION] Bodies, fixtures and joints
+//   [SECTION] Checks after a step
+//   [SECTION] Steps and queries
+//   [SECTION] One operation
+//   [SECTION] Taking the world apart
+//
+// The decoding must not change: the committed regression inputs mean what they mean through it.
 #include "WorldFuzzDriver.h"
 
 #include <algorithm>
@@ -16,6 +26,8 @@
 #include "pivex.h"
 
 namespace {
+
+// [SECTION] Decoding bytes and numbers
 
 class ByteReader {
   public:
@@ -75,6 +87,8 @@ class ByteReader {
 
 bool Finite(float32 x) { return std::isfinite(x); }
 bool Finite(const pvVec2& v) { return Finite(v.x) && Finite(v.y); }
+
+// [SECTION] The program and its callbacks
 
 // Counts what DrawDebugData hands out, so that drawing runs its whole path.
 class CountingDraw : public pvDraw {
@@ -290,6 +304,8 @@ class Program : public pvContactListener, public pvContactFilter, public pvDestr
     int32 m_depth = 0;
     int32 m_callbackMode = 0;  // 0: callbacks stay passive; higher: more operations from inside
 };
+
+// [SECTION] Bodies, fixtures and joints
 
 void Program::CreateBody() {
     pvBodyDef def;
@@ -677,6 +693,8 @@ void Program::SetJointValues() {
     }
 }
 
+// [SECTION] Checks after a step
+
 void Program::CheckFinite() {
     for (const pvBody* b = m_world->GetBodyList(); b; b = b->GetNext()) {
         const pvTransform& xf = b->GetTransform();
@@ -709,6 +727,8 @@ void Program::CheckAfterStep(const char* when) {
     }
     CheckFinite();
 }
+
+// [SECTION] Steps and queries
 
 void Program::Step() {
     static const float32 steps[] = {1.0f / 60.0f, 1.0f / 30.0f, 1.0f / 120.0f, 0.0f, -1.0f / 60.0f, 1.0e-7f,
@@ -787,6 +807,8 @@ void Program::QueryAndCast() {
         m_world->RayCast(&ray, p1, p2);
     }
 }
+
+// [SECTION] One operation
 
 void Program::RunOne() {
     ++m_opCount;
@@ -974,6 +996,8 @@ void Program::RunOne() {
         } break;
     }
 }
+
+// [SECTION] Taking the world apart
 
 void Program::TearDown() {
     // Bodies go one by one (taking their joints, fixtures and contacts); then nothing may be
