@@ -986,8 +986,9 @@ void Program::RunOne() {
             pvBody* body = PickBody();
             uint8_t what = m_in.Byte();
             if (what & 0x80) {
-                // How eagerly the callbacks run operations of their own.
+                // How eagerly the callbacks run operations of their own, and which solver runs.
                 m_callbackMode = what & 0x07;
+                if (what & 0x40) m_world->SetSolverOrder((what & 0x08) ? pv_coloredOrder : pv_sequentialOrder);
             } else if (body != nullptr) {
                 if (what & 1) body->SetLinearDamping(m_in.Float());
                 if (what & 2) body->SetAngularDamping(m_in.Float());
