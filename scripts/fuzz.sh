@@ -4,9 +4,9 @@
 # then fuzzes each for a bounded time starting from its seed corpus.
 # Usage: fuzz.sh [build-dir, default build-fuzz] [seconds per target, default 60].
 # Exits non-zero when the fuzzer finds a crash, a leak, undefined behaviour, a broken world
-# invariant or a slow input; the input is kept under <build-dir>/fuzz-artifacts/. libFuzzer's own output (its progress
-# lines and any report) goes to <build-dir>/fuzz-<target>.log; one summary line per target is
-# printed, and on a failure the end of the log.
+# invariant or a slow input; the input is kept under <build-dir>/fuzz-artifacts/. libFuzzer's
+# own output (its progress lines and any report) goes to <build-dir>/fuzz-<target>.log; one
+# summary line per target is printed, and on a failure the end of the log.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-build-fuzz}
