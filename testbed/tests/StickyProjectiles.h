@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../Test.h"
+#include "SceneGround.h"
 #include "collision/shapes/pvCircleShape.h"
 #include "collision/shapes/pvPolygonShape.h"
 #include "dynamics/contacts/pvContact.h"
@@ -123,29 +124,7 @@ class kavo_StickyProjectiles : public Test {
         }
 
         // The launcher turns only when pushed or dragged, against its motor's friction.
-        {
-            pvBodyDef bd;
-            bd.type = pv_dynamicBody;
-            bd.position.Set(-35.0f, 5.0f);
-            m_launcherBody = m_world->CreateBody(&bd);
-            pvCircleShape circle;
-            circle.m_radius = 2.0f;
-            pvFixtureDef fd;
-            fd.shape = &circle;
-            fd.density = 1.0f;
-            fd.friction = 0.2f;
-            m_launcherBody->CreateFixture(&fd);
-
-            pvRevoluteJointDef jd;
-            jd.bodyA = m_groundBody;
-            jd.bodyB = m_launcherBody;
-            jd.localAnchorA.Set(-35.0f, 5.0f);
-            jd.localAnchorB.SetZero();
-            jd.enableMotor = true;
-            jd.motorSpeed = 0.0f;
-            jd.maxMotorTorque = 250.0f;
-            m_world->CreateJoint(&jd);
-        }
+        m_launcherBody = CreateLauncher(m_world, m_groundBody, pvVec2(-35.0f, 5.0f), 0.2f);
 
         // Planks: a static one, two hanging from the ceiling and a moving one.
         {

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "../Test.h"
+#include "SceneGround.h"
 #include "collision/shapes/pvCircleShape.h"
 #include "collision/shapes/pvPolygonShape.h"
 #include "dynamics/joints/pvRevoluteJoint.h"
@@ -93,29 +94,7 @@ class kavo_Trajectories : public Test {
         }
 
         // The launcher turns only when dragged, against its motor's friction.
-        {
-            pvBodyDef bd;
-            bd.type = pv_dynamicBody;
-            bd.position.Set(-15.0f, 5.0f);
-            m_launcherBody = m_world->CreateBody(&bd);
-            pvCircleShape circle;
-            circle.m_radius = 2.0f;
-            pvFixtureDef fd;
-            fd.shape = &circle;
-            fd.density = 1.0f;
-            fd.friction = 0.95f;
-            m_launcherBody->CreateFixture(&fd);
-
-            pvRevoluteJointDef jd;
-            jd.bodyA = m_groundBody;
-            jd.bodyB = m_launcherBody;
-            jd.localAnchorA.Set(-15.0f, 5.0f);
-            jd.localAnchorB.SetZero();
-            jd.enableMotor = true;
-            jd.motorSpeed = 0.0f;
-            jd.maxMotorTorque = 250.0f;
-            m_world->CreateJoint(&jd);
-        }
+        m_launcherBody = CreateLauncher(m_world, m_groundBody, pvVec2(-15.0f, 5.0f), 0.95f);
 
         // The two projectiles float out of the way until they are launched.
         {
