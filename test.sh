@@ -41,9 +41,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   stage "sanitizer tests in build-asan/" ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs"
 
 # Bounded fuzzing runs of the scene reader, of the snapshot restore and of the engine's public API
-# through world programs (clang, libFuzzer, sanitizers).
-stage "60 s each of fuzzing the scene reader, the snapshot restore and the world API in build-fuzz/" \
-  "$root/scripts/fuzz.sh" build-fuzz 60
+# through world programs (clang, libFuzzer, sanitizers): 40,000 inputs each from a fixed seed, so
+# that every run tries the same inputs; open-ended runs are scripts/fuzz.sh without the count.
+stage "40,000 inputs each of fuzzing the scene reader, the snapshot restore and the world API in build-fuzz/" \
+  "$root/scripts/fuzz.sh" build-fuzz 120 40000
 
 # The golden checksums must come out the same from a GCC -O0 build, a GCC -march=native
 # build and the clang build too (the two builds above have already checked them).

@@ -2,7 +2,10 @@
 # Builds the fuzz targets of the scene reader, of the snapshot restore and of the engine's public
 # API (world programs) with clang, libFuzzer and the address and undefined-behaviour sanitizers,
 # then fuzzes each for a bounded time starting from its seed corpus.
-# Usage: fuzz.sh [build-dir, default build-fuzz] [seconds per target, default 60].
+# Usage: fuzz.sh [build-dir, default build-fuzz] [seconds per target, default 60] [inputs per target].
+# With a number of inputs, every target runs exactly that many from libFuzzer's seed 1 (the
+# seconds still bound it), so that the run finds the same things on every machine: the test
+# suite uses this form, and longer open-ended runs go without it.
 # Exits non-zero when the fuzzer finds a crash, a leak, undefined behaviour, a broken world
 # invariant or a slow input; the input is kept under <build-dir>/fuzz-artifacts/. libFuzzer's
 # own output (its progress lines and any report) goes to <build-dir>/fuzz-<target>.log; one
@@ -11,6 +14,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-build-fuzz}
 seconds=${2:-60}
+bounded=()
+if [ -n "${3:-}" ]; then
+  bounded=(-seed=1 -runs="$3")
+fi
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S "$root" -B "$root/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -36,7 +43,7 @@ fuzz() {
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$root/$dir/$program" \
     -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$artifacts" "$@" "$corpus" > "$log" 2>&1 || status=$?
+    -print_final_stats=1 -artifact_prefix="$artifacts" ${bounded[@]+"${bounded[@]}"} "$@" "$corpus" > "$log" 2>&1 || status=$?
   local runs
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   if [ "$status" -ne 0 ]; then
@@ -44,7 +51,7 @@ fuzz() {
     echo "fuzz.sh: $name: FAILED after ${runs:-an unknown number of} inputs (status $status); input kept in $artifacts, full log in $log"
     exit 1
   fi
-  echo "fuzz.sh: $name: no failure found in ${runs:-?} inputs over $seconds s (libFuzzer's log: $log)"
+  echo "fuzz.sh: $name: no failure found in ${runs:-?} inputs (at most $seconds s; libFuzzer's log: $log)"
 }
 
 # Standard output carries the reader's diagnostics for every input; it is closed (-close_fd_mask=1).
