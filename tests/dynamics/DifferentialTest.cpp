@@ -330,7 +330,7 @@ class WholeListSearch : public pvImpactSearch {
 
 enum ShapeKind { kBox, kCircle, kPolygon };
 
-struct BodySpec {
+struct BodyRecipe {
     pvBodyType type;
     pvVec2 position;
     float32 angle;
@@ -345,18 +345,18 @@ struct BodySpec {
     Material material;
 };
 
-struct JointSpec {
+struct JointRecipe {
     int kind;  // 0 revolute, 1 distance, 2 weld, 3 prismatic with limits
     int a, b;  // body indices; -1 is the ground
     pvVec2 anchor;
 };
 
-struct SceneSpec {
+struct SceneRecipe {
     int ground;  // 0 box, 1 edge, 2 chain
     std::vector<pvVec2> chain;
     std::vector<pvVec2> walls;  // x, height of thin static walls
-    std::vector<BodySpec> bodies;
-    std::vector<JointSpec> joints;
+    std::vector<BodyRecipe> bodies;
+    std::vector<JointRecipe> joints;
     bool platform;
     bool warmStarting;
     bool subStepping;
@@ -364,14 +364,14 @@ struct SceneSpec {
     uint32 seed;
 };
 
-SceneSpec RandomScene(uint32 seed) {
+SceneRecipe RandomScene(uint32 seed) {
     std::mt19937 rng(seed);
     auto uniform = [&](float32 lo, float32 hi) {
         return lo + (hi - lo) * static_cast<float32>(rng() % 100000u) / 100000.0f;
     };
     auto chance = [&](int percent) { return static_cast<int>(rng() % 100u) < percent; };
 
-    SceneSpec s;
+    SceneRecipe s;
     s.seed = seed;
     s.ground = static_cast<int>(rng() % 3u);
     for (int i = 0; i <= 8; ++i) {
@@ -388,7 +388,7 @@ SceneSpec RandomScene(uint32 seed) {
 
     const int count = 6 + static_cast<int>(rng() % 14u);
     for (int i = 0; i < count; ++i) {
-        BodySpec b;
+        BodyRecipe b;
         b.type = pv_dynamicBody;
         b.position = pvVec2(uniform(-4.0f, 4.0f), uniform(0.6f, 9.0f));
         b.angle = uniform(-3.0f, 3.0f);
@@ -438,7 +438,7 @@ SceneSpec RandomScene(uint32 seed) {
         if (!chance(25) || !slow(b)) {
             continue;
         }
-        JointSpec j;
+        JointRecipe j;
         j.kind = static_cast<int>(rng() % 4u);
         // The nearest earlier slow body within reach, else the ground: long joint arms between
         // light bodies are beyond what the joints' position correction keeps stable.
@@ -504,7 +504,7 @@ struct Toggler : public pvContactListener {
     int64_t bulletToggles = 0;
 };
 
-pvBody* Build(const SceneSpec& s, pvWorld* world) {
+pvBody* Build(const SceneRecipe& s, pvWorld* world) {
     world->SetWarmStarting(s.warmStarting);
     world->SetSubStepping(s.subStepping);
     world->SetAllowSleeping(s.allowSleep);
@@ -537,7 +537,7 @@ pvBody* Build(const SceneSpec& s, pvWorld* world) {
     }
 
     std::vector<pvBody*> bodies;
-    for (const BodySpec& b : s.bodies) {
+    for (const BodyRecipe& b : s.bodies) {
         pvBody* body = MakeBody(world, b.type, b.position, b.angle);
         switch (b.shape) {
             case kBox:
@@ -564,7 +564,7 @@ pvBody* Build(const SceneSpec& s, pvWorld* world) {
         bodies.push_back(body);
     }
 
-    for (const JointSpec& j : s.joints) {
+    for (const JointRecipe& j : s.joints) {
         pvBody* a = j.a < 0 ? ground : bodies[static_cast<size_t>(j.a)];
         pvBody* b = bodies[static_cast<size_t>(j.b)];
         switch (j.kind) {
@@ -639,13 +639,13 @@ TEST(Differential, FastPathsGiveTheResultsOfThePlainOrderOnRandomWorlds) {
     int64_t sensorToggles = 0, bulletToggles = 0;
 
     for (int scene = 0; scene < kScenes; ++scene) {
-        const SceneSpec spec = RandomScene(1000u + static_cast<uint32>(scene));
+        const SceneRecipe recipe = RandomScene(1000u + static_cast<uint32>(scene));
         pvWorld engine(pvVec2(0.0f, -10.0f));
         pvWorld reference(pvVec2(0.0f, -10.0f));
-        Build(spec, &engine);
-        Build(spec, &reference);
+        Build(recipe, &engine);
+        Build(recipe, &reference);
         pvSetStepHooks(&reference, &hooks);
-        Toggler engineToggles(spec.seed), referenceToggles(spec.seed);
+        Toggler engineToggles(recipe.seed), referenceToggles(recipe.seed);
         engine.SetContactListener(&engineToggles);
         reference.SetContactListener(&referenceToggles);
 
@@ -653,12 +653,12 @@ TEST(Differential, FastPathsGiveTheResultsOfThePlainOrderOnRandomWorlds) {
             engine.Step(kHz60, 8, 3);
             reference.Step(kHz60, 8, 3);
             if (StateBits(engine) != StateBits(reference)) {
-                FAIL() << "scene seed " << spec.seed << " differs after step " << step + 1;
+                FAIL() << "scene seed " << recipe.seed << " differs after step " << step + 1;
             }
         }
         sensorToggles += referenceToggles.sensorToggles;
         bulletToggles += referenceToggles.bulletToggles;
-        EXPECT_EQ(engineToggles.state, referenceToggles.state) << "scene seed " << spec.seed;
+        EXPECT_EQ(engineToggles.state, referenceToggles.state) << "scene seed " << recipe.seed;
     }
 
     // The worlds exercised what is compared: impacts found, block and restitution constraints,
