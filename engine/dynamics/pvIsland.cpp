@@ -298,6 +298,13 @@ bool pvIsland::StoreBodies() {
         finite = pvIsWithin(m_positions[i].c, pv_maxCoordinate) && pvIsValid(m_positions[i].a) &&
                  m_velocities[i].v.IsValid() && pvIsValid(m_velocities[i].w);
     }
+    // A joint's impulses can overflow while the bodies stay finite (bodies of astronomic mass, a
+    // gear's lever arms near pv_maxCoordinate): such a solution goes too, so that no joint reports
+    // a reaction that is not finite.
+    for (int32 i = 0; i < m_jointCount && finite; ++i) {
+        const pvJoint* joint = m_joints[i];
+        finite = joint->GetReactionForce(1.0f).IsValid() && pvIsValid(joint->GetReactionTorque(1.0f));
+    }
     if (!finite) {
         // Finite input can still overflow (a huge time step, a spring on an axis far from unit
         // length): the island stays where the step started rather than taking NaN, or positions

@@ -50,9 +50,9 @@ class pvIsland {
     void IntegratePositions(float32 h);
 
     /// Copies the solver positions and velocities into the bodies and their transforms. A solution
-    /// that is not finite or moves a body beyond pv_maxCoordinate (the solver overflowed on extreme
-    /// input) is not stored: every body is put back at the start of its sweep, at rest, and false
-    /// is returned.
+    /// that is not finite, moves a body beyond pv_maxCoordinate or leaves a joint with a
+    /// reaction that is not finite (the solver overflowed on extreme input) is not stored: every
+    /// body is put back at the start of its sweep, at rest, and false is returned.
     bool StoreBodies();
 
     /// Clears the impulses of the island's contacts and joints, so that an overflowed solution

@@ -80,7 +80,8 @@ public:
     /// Advances the world by timeStep seconds: collision, solving, continuous collision and
     /// force clearing. A time step <= 0, or one that is not finite, updates contacts but moves
     /// nothing; iteration counts below 1 run no iteration of their pass. An island whose solution
-    /// is not finite or leaves pv_maxCoordinate (extreme input overflowing the solver) stays where
+    /// is not finite, leaves pv_maxCoordinate or gives a joint a reaction that is not finite
+    /// (extreme input overflowing the solver) stays where
     /// the step started, at rest, with its contact and joint impulses cleared. Called while locked (from
     /// a callback) it does nothing: the running call goes on locked. The contact filter and
     /// listener are called with the world locked.

@@ -712,7 +712,11 @@ void Program::CheckFinite() {
     }
     for (const pvJoint* j = m_world->GetJointList(); j; j = j->GetNext()) {
         if (!Finite(j->GetReactionForce(1.0f)) || !Finite(j->GetReactionTorque(1.0f))) {
-            Fail("a joint's impulse is not finite");
+            char text[160];
+            std::snprintf(text, sizeof(text), "a joint's impulse is not finite: joint type %d, force (%g %g), torque %g",
+                          static_cast<int>(j->GetType()), static_cast<double>(j->GetReactionForce(1.0f).x),
+                          static_cast<double>(j->GetReactionForce(1.0f).y), static_cast<double>(j->GetReactionTorque(1.0f)));
+            Fail(text);
             return;
         }
     }
