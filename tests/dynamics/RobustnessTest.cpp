@@ -338,3 +338,62 @@ TEST(Robustness, QueryFindsEveryFiniteFixtureWhateverHappenedToOthers) {
         EXPECT_EQ(counter.count, pvWorldCheck::CountOverlappingProxies(world, around));
     }
 }
+
+// Joints that cannot all hold (a weld and a hinge pinning one bar at different points, a slider
+// whose limit fights a hinge on a long lever) drove the bodies to NaN within a few steps. The
+// solution is not correct, but every body stays finite, within pv_maxCoordinate, and the world
+// consistent.
+TEST(Robustness, ConflictingJointsStayFinite) {
+    struct Case {
+        const char* name;
+        float32 lever;        // half length of the bar (m)
+        float32 density;      // of the bar
+        bool weld;            // a weld at the far end besides the hinge at the near end
+        bool limitedSlider;   // a slider from the ground to the far end, limited near zero
+    } cases[] = {
+        {"weld and hinge at the ends of a bar", 5.0f, 1.0f, true, false},
+        {"limited slider on a long lever", 500.0f, 1.0f, false, true},
+        {"limited slider on a very long light lever", 1.0e5f, 1.0e-6f, false, true},
+        {"all three on a long light lever", 1.0e4f, 1.0e-4f, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pvWorld world(pvVec2(0.0f, -10.0f));
+        world.SetAllowSleeping(false);
+        pvBodyDef groundDef;
+        pvBody* ground = world.CreateBody(&groundDef);
+        pvBodyDef def;
+        def.type = pv_dynamicBody;
+        def.position.Set(c.lever, 10.0f);
+        pvBody* bar = world.CreateBody(&def);
+        pvPolygonShape box;
+        box.SetAsBox(c.lever, 0.1f);
+        bar->CreateFixture(&box, c.density);
+
+        pvRevoluteJointDef hinge;
+        hinge.Initialize(ground, bar, pvVec2(0.0f, 10.0f));
+        ASSERT_NE(world.CreateJoint(&hinge), nullptr);
+        if (c.weld) {
+            pvWeldJointDef weld;
+            weld.Initialize(ground, bar, pvVec2(2.0f * c.lever, 9.0f));
+            ASSERT_NE(world.CreateJoint(&weld), nullptr);
+        }
+        if (c.limitedSlider) {
+            pvPrismaticJointDef slider;
+            slider.Initialize(ground, bar, pvVec2(2.0f * c.lever, 10.0f), pvVec2(0.0f, 1.0f));
+            slider.enableLimit = true;
+            slider.lowerTranslation = 0.5f;
+            slider.upperTranslation = 0.6f;
+            slider.enableMotor = true;
+            slider.maxMotorForce = 1.0e6f;
+            slider.motorSpeed = -3.0f;
+            ASSERT_NE(world.CreateJoint(&slider), nullptr);
+        }
+        for (int32 i = 0; i < 600; ++i) {
+            world.Step(1.0f / 60.0f, 8, 3);
+            ASSERT_TRUE(AllFinite(world)) << "after step " << i;
+            ASSERT_TRUE(pvIsWithin(bar->GetPosition(), pv_maxCoordinate)) << "after step " << i;
+        }
+        EXPECT_EQ(pvWorldCheck::Check(world), nullptr);
+    }
+}
