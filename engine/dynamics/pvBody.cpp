@@ -185,6 +185,12 @@ void pvBody::DestroyFixture(pvFixture* fixture) {
     }
     if (!found) return;
 
+    // Out of the broad-phase first, so that a query from an EndContact below cannot report the
+    // fixture its body no longer lists.
+    if (m_flags & activeFlag) {
+        fixture->DestroyProxies(&m_world->m_contactManager.m_broadPhase);
+    }
+
     // Destroy the contacts that involve this fixture; other fixtures keep theirs.
     pvContactEdge* edge = m_contactList;
     while (edge) {
@@ -198,11 +204,6 @@ void pvBody::DestroyFixture(pvFixture* fixture) {
     }
 
     pvBlockAllocator* allocator = &m_world->m_blockAllocator;
-
-    if (m_flags & activeFlag) {
-        fixture->DestroyProxies(&m_world->m_contactManager.m_broadPhase);
-    }
-
     fixture->Destroy(allocator);
     fixture->m_body = nullptr;
     fixture->m_next = nullptr;
@@ -252,10 +253,8 @@ void pvBody::ComputeMass() {
     } else {
         // A dynamic body never has zero mass. A mass too small to invert (below about 3e-39 kg)
         // counts as none, and so do masses whose sums overflow.
-        if (m_mass > 0.0f) {
-            localCenter.SetZero();
-            m_I = 0.0f;
-        }
+        localCenter.SetZero();
+        m_I = 0.0f;
         m_mass = 1.0f;
         m_invMass = 1.0f;
     }
@@ -265,8 +264,9 @@ void pvBody::ComputeMass() {
         m_I -= m_mass * pvDot(localCenter, localCenter);
     }
     // Rounding can leave a small shape far from the body origin with no positive inertia of
-    // its own; such a body does not rotate rather than getting a negative inverse inertia.
-    if (m_I > 0.0f && (m_flags & fixedRotationFlag) == 0 && pvIsValid(1.0f / m_I)) {
+    // its own; such a body does not rotate rather than getting a negative inverse inertia. Nor
+    // does one whose summed inertia overflows.
+    if (m_I > 0.0f && (m_flags & fixedRotationFlag) == 0 && pvIsValid(m_I) && pvIsValid(1.0f / m_I)) {
         m_invI = 1.0f / m_I;
     } else {
         m_I = 0.0f;

@@ -182,8 +182,8 @@ public:
 
     /// Recomputes the mass properties from the fixtures' densities; a dynamic body whose fixtures add
     /// no mass (or one too small to invert, or sums that overflow) gets mass 1 at its origin, and one
-    /// whose inertia about its centre rounds to zero or below (or is too small to invert) does not
-    /// rotate. Keeps the velocity of the body origin. Does nothing while the world is locked.
+    /// whose inertia about its centre rounds to zero or below (or is too small to invert, or
+    /// overflows) does not rotate. Keeps the velocity of the body origin. Does nothing while the world is locked.
     void ResetMassData();
 
     /// The world coordinates of a point given in body coordinates.

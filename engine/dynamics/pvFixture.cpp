@@ -75,18 +75,29 @@ bool IsUsableShape(const pvShape* shape) {
 
 }  // namespace
 
+namespace {
+
+// A shape far from the origin or huge can overflow its inertia even with finite geometry, and a
+// huge density its mass.
+bool HasFiniteMass(const pvShape* shape, float32 density) {
+    if (density == 0.0f) return true;
+    pvMassData massData;
+    shape->ComputeMass(&massData, density);
+    return pvIsValid(massData.mass) && massData.center.IsValid() && pvIsValid(massData.I);
+}
+
+}  // namespace
+
 bool pvFixture::IsValidDefinition(const pvFixtureDef* def) {
     if (def->shape == nullptr || !IsUsableShape(def->shape)) return false;
     if (!IsMaterialValue(def->friction) || !IsMaterialValue(def->restitution) || !IsMaterialValue(def->density)) {
         return false;
     }
-    // A shape far from the origin or huge can overflow its inertia even with finite geometry.
-    if (def->density > 0.0f) {
-        pvMassData massData;
-        def->shape->ComputeMass(&massData, def->density);
-        if (!pvIsValid(massData.mass) || !massData.center.IsValid() || !pvIsValid(massData.I)) return false;
-    }
-    return true;
+    return HasFiniteMass(def->shape, def->density);
+}
+
+void pvFixture::SetDensity(float32 density) {
+    if (IsMaterialValue(density) && HasFiniteMass(m_shape, density)) m_density = density;
 }
 
 const pvAABB& pvFixture::GetAABB(int32 childIndex) const {

@@ -94,10 +94,9 @@ public:
     void GetMassData(pvMassData* massData) const { m_shape->ComputeMass(massData, m_density); }
 
     /// Sets the density (kg/m^2); the body's mass changes only at its next ResetMassData. A
-    /// negative or non-finite density is ignored.
-    void SetDensity(float32 density) {
-        if (IsMaterialValue(density)) m_density = density;
-    }
+    /// negative or non-finite density is ignored, and so is one at which the shape's mass data
+    /// would not be finite (as CreateFixture refuses it).
+    void SetDensity(float32 density);
     float32 GetDensity() const { return m_density; }
 
     /// Sets the friction; existing contacts keep the value they were created with. A negative or

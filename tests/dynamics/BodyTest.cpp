@@ -2,6 +2,8 @@
 // operations, the sleep switches and the fixture list.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+
 #include <cmath>
 #include <limits>
 
@@ -697,4 +699,44 @@ TEST(Body, ShapeFarFromTheOriginWithNoInertiaOfItsOwnDoesNotRotate) {
     EXPECT_GE(body->GetInertia(), 0.0f);
     world.Step(1.0f / 60.0f, 8, 3);
     EXPECT_TRUE(body->GetPosition().IsValid());
+}
+
+// A density that the shape's mass could not hold was taken by SetDensity, and ResetMassData then
+// left a NaN centre and inertia; fixtures whose inertias overflowed only in their sum gave an
+// infinite inertia.
+TEST(Body, MassThatWouldOverflowIsRefusedOrCountsAsNone) {
+    struct Case {
+        const char* name;
+        float32 density;   // set on every fixture after creation
+        int32 fixtures;    // 2 x 2 boxes, all centred at (2, 0)
+        float32 mass;      // expected
+        bool rotates;      // expected: a positive inertia about the centre, or none
+    } cases[] = {
+        {"density whose mass would overflow is ignored", FLT_MAX, 1, 4.0f, true},
+        {"masses that overflow only in their sum count as none", 1.75e37f, 5, 1.0f, false},
+        {"inertias that overflow only in their sum: no rotation", 4.0e36f, 5, 8.0e37f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pvWorld world(pvVec2(0.0f, -10.0f));
+        pvBody* body = MakeBody(&world, pv_dynamicBody, pvVec2(0.5f, 0.5f));
+        for (int32 i = 0; i < c.fixtures; ++i) {
+            pvPolygonShape box;
+            box.SetAsBox(1.0f, 1.0f, pvVec2(2.0f, 0.0f), 0.0f);
+            body->CreateFixture(&box, 1.0f)->SetDensity(c.density);
+        }
+        body->ResetMassData();
+        EXPECT_FLOAT_EQ(body->GetMass(), c.mass);
+        EXPECT_TRUE(body->GetWorldCenter().IsValid());
+        EXPECT_TRUE(std::isfinite(body->GetInertia()));
+        const float32 aboutCentre =
+            body->GetInertia() - body->GetMass() * pvDot(body->GetLocalCenter(), body->GetLocalCenter());
+        if (c.rotates) {
+            EXPECT_GT(aboutCentre, 0.0f);
+        } else {
+            EXPECT_EQ(aboutCentre, 0.0f);
+        }
+        world.Step(1.0f / 60.0f, 8, 3);
+        EXPECT_TRUE(body->GetPosition().IsValid());
+    }
 }

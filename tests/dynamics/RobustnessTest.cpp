@@ -397,3 +397,43 @@ TEST(Robustness, ConflictingJointsStayFinite) {
         EXPECT_EQ(pvWorldCheck::Check(world), nullptr);
     }
 }
+
+// DestroyFixture reported EndContact while the fixture was out of its body's list but still in
+// the broad-phase, so a query or ray cast from the listener reported a fixture about to be freed.
+TEST(Robustness, QueriesFromEndContactDoNotSeeTheFixtureBeingDestroyed) {
+    struct Listener : public pvContactListener, public pvQueryCallback, public pvRayCastCallback {
+        pvWorld* world = nullptr;
+        std::vector<const pvFixture*> seen;
+        int32 ends = 0;
+        void EndContact(pvContact*) override {
+            ++ends;
+            pvAABB all;
+            all.lowerBound.Set(-100.0f, -100.0f);
+            all.upperBound.Set(100.0f, 100.0f);
+            world->QueryAABB(this, all);
+            world->RayCast(this, pvVec2(-100.0f, 0.5f), pvVec2(100.0f, 0.5f));
+        }
+        bool ReportFixture(pvFixture* fixture) override {
+            seen.push_back(fixture);
+            return true;
+        }
+        float32 ReportFixture(pvFixture* fixture, const pvVec2&, const pvVec2&, float32) override {
+            seen.push_back(fixture);
+            return 1.0f;
+        }
+    } listener;
+    pvWorld world(pvVec2(0.0f, -10.0f));
+    listener.world = &world;
+    world.SetContactListener(&listener);
+    AddBox(&world, pv_staticBody, pvVec2(0.0f, -0.5f), 10.0f, 0.5f);
+    pvBody* box = AddBox(&world, pv_dynamicBody, pvVec2(0.0f, 0.49f), 0.5f, 0.5f);
+    world.Step(1.0f / 60.0f, 8, 3);
+    ASSERT_NE(world.GetContactList(), nullptr);
+    ASSERT_TRUE(world.GetContactList()->IsTouching());
+
+    const pvFixture* doomed = box->GetFixtureList();
+    box->DestroyFixture(box->GetFixtureList());
+    EXPECT_EQ(listener.ends, 1);
+    EXPECT_FALSE(listener.seen.empty());
+    for (const pvFixture* f : listener.seen) EXPECT_NE(f, doomed);
+}
