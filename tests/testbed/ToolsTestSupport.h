@@ -20,13 +20,14 @@
 #include "dynamics/pvFixture.h"
 #include "dynamics/pvWorld.h"
 #include "stb_image.h"
+#include "support/TempPath.h"
 
-/// A fresh directory under /tmp, removed with everything in it at the end of the scope.
+/// A fresh directory in the temporary directory, removed with everything in it at the end of the scope.
 class ScratchDirectory {
   public:
     ScratchDirectory() {
-        char path[] = "/tmp/pivex-tools-XXXXXX";
-        if (mkdtemp(path) != nullptr) {
+        std::string path = TempPathTemplate("pivex-tools");
+        if (mkdtemp(&path[0]) != nullptr) {
             m_path = path;
         }
     }

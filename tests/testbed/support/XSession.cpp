@@ -1,4 +1,5 @@
 #include "XSession.h"
+#include "TempPath.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -159,8 +160,8 @@ bool ChildProcess::Spawn(const std::vector<std::string>& argv, const std::vector
     if (argv.empty()) {
         return false;
     }
-    char path[] = "/tmp/pivex-child-XXXXXX";
-    int outFd = mkstemp(path);
+    std::string path = TempPathTemplate("pivex-child");
+    int outFd = mkstemp(&path[0]);
     if (outFd < 0) {
         return false;
     }
