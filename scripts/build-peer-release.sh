@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds pivex-bench's comparison engine in release form: fetches the Debian source package of
 # the installed libchipmunk-dev (the same version) from the Debian archive that package came
-# from, builds the library with its own build system in its Release configuration, and
+# from, builds the library with its own build system with CMake's release flags (-O3 -DNDEBUG:
+# optimised, its debug checks off, its default double precision as in Debian's package), and
 # installs it into DIR/install, where pivex-bench's CMake looks for it (PIVEX_PEER_RELEASE_DIR).
 #
-#   scripts/build-peer-release.sh [DIR]
+#   scripts/build-peer-release.sh [DIR] [--fast-math]
 #
+# --fast-math builds the library's Release configuration exactly as it is, which adds
+# -ffast-math to those flags (bench/README.md says why that is not the default).
 # DIR defaults to build-peer in the repository. The fetch uses apt's ordinary client with a
 # sources list, package lists and cache of its own inside DIR/apt, so the system's apt
 # configuration and state stay as they are, and it downloads nothing but the source package
@@ -14,7 +17,15 @@
 # only rebuilds. Unpacking needs dpkg-source (dpkg-dev, installed by scripts/setup.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-dir=${1:-build-peer}
+dir=build-peer
+fast_math=0
+for arg in "$@"; do
+  case $arg in
+    --fast-math) fast_math=1 ;;
+    -*) echo "usage: $0 [DIR] [--fast-math]" >&2; exit 2 ;;
+    *) dir=$arg ;;
+  esac
+done
 case $dir in
   /*) ;;
   *) dir=$root/$dir ;;
@@ -65,14 +76,19 @@ if [ ! -f "$dir/src/${source}_$file_version.dsc" ] || [ ! -d "$src" ]; then
   [ -d "$src" ] || fail "apt-get source did not unpack $src"
 fi
 
-# Its Release configuration: -O3 -DNDEBUG from CMake plus the -ffast-math its build adds to
-# that configuration; NDEBUG turns its debug checks (and the notice every new space prints)
-# off. The number type stays its default, double, as in the Debian package. The shared library
-# alone, as Debian ships it; the variables of the environment's flags are left out.
-env -u CFLAGS -u CPPFLAGS -u LDFLAGS cmake -S "$src" -B "$dir/build" \
-  -DCMAKE_BUILD_TYPE=Release \
+# CMake's release flags, -O3 -DNDEBUG; NDEBUG turns its debug checks (and the notice every new
+# space prints) off. Its Release configuration would add -ffast-math to them, so by default the
+# same flags are given with the build type None (as Debian's build does with its own flags).
+# The number type stays its default, double. The shared library alone, as Debian ships it; the
+# environment's flag variables are left out.
+if [ $fast_math = 1 ]; then
+  flags=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS=)
+else
+  flags=(-DCMAKE_BUILD_TYPE=None "-DCMAKE_C_FLAGS=-O3 -DNDEBUG")
+fi
+env -u CFLAGS -u CPPFLAGS -u LDFLAGS cmake -S "$src" -B "$dir/build" "${flags[@]}" \
   -DBUILD_SHARED=ON -DBUILD_STATIC=OFF -DINSTALL_STATIC=OFF -DBUILD_DEMOS=OFF \
   -DCMAKE_INSTALL_PREFIX="$dir/install" -DCMAKE_INSTALL_LIBDIR=lib
 cmake --build "$dir/build" --parallel "$(nproc)"
 cmake --install "$dir/build"
-echo "build-peer-release.sh: $source $version built in release form into $dir/install"
+echo "build-peer-release.sh: $source $version built in release form (${flags[*]}) into $dir/install"

@@ -1,8 +1,9 @@
 // pivex-bench-peer-release: one run of one benchmark scene on the comparison engine built in
 // release form (scripts/build-peer-release.sh). pivex-bench starts it for each of that engine's
 // runs, so that they interleave with the others, and reads the run's record from the pipe it
-// passes. The program holds no Pivex: that build of the library is compiled with -ffast-math,
-// and loading it switches the processor to flushing subnormal numbers for the whole process.
+// passes. Two builds of one C library cannot be linked into one process, and the program holds
+// no Pivex either: a build of the library with -ffast-math (scripts/build-peer-release.sh
+// --fast-math) switches the processor to flushing subnormal numbers for the whole process.
 //
 //   pivex-bench-peer-release SCENE FD    writes the run's record (BenchRun.h) to descriptor FD
 #include <cerrno>
