@@ -296,7 +296,7 @@ void PrintUsage(const char* argv0) {
         "  --checksum    also print Pivex's state checksum of each scene and solver after the run\n",
         argv0);
     if (kPeerReleaseBuilt) {
-        std::printf("  The peer is %s as installed and %s, its release build.\n", kPeerName,
+        std::printf("  --engine peer runs both builds of the peer: %s as installed and %s\n", kPeerName,
                     kPeerReleaseName.c_str());
     }
 }
