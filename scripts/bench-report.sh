@@ -7,6 +7,9 @@
 #   scripts/bench-report.sh [BUILD_DIR] [--cpu N] [--max-load L] [pivex-bench options...]
 #
 # BUILD_DIR defaults to build; pivex-bench and pivex-microbench are (re)built there first.
+# When scripts/build-peer-release.sh has built the comparison engine in release form (into
+# build-peer/install, or the folder the build's PIVEX_PEER_RELEASE_DIR names), pivex-bench is
+# built with it and the table has its column too; nothing is fetched here.
 # --cpu N pins every run to logical CPU N (default: the last one), so that Pivex and the
 # comparison engine share one core and its caches (pivex-bench forks each run, and the runs
 # inherit the pinning). --max-load L is the highest 1-minute load average at which the
@@ -52,8 +55,17 @@ check_load "$max_load" "before the runs"
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+else
+  # Configured again, so that a release build of the peer made since the last time is found.
+  cmake -S "$root" -B "$build" > /dev/null
 fi
 cmake --build "$build" --target pivex-bench pivex-microbench --parallel "$(nproc)"
+targets=$(cmake --build "$build" --target help)
+if grep -q 'pivex-bench-peer-release' <<< "$targets"; then
+  echo "bench-report.sh: the table includes the comparison engine built in release form"
+else
+  echo "bench-report.sh: no release build of the comparison engine (scripts/build-peer-release.sh makes one); the table has the installed package only"
+fi
 bench=$build/bench/scenes/pivex-bench
 micro=$build/bench/pivex-microbench
 

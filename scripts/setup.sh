@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   freeglut3-dev libimgui-dev libjsoncpp-dev libgl1-mesa-dri
   xvfb xdotool x11-utils imagemagick
-  libchipmunk-dev
+  libchipmunk-dev dpkg-dev
   clang libclang-rt-14-dev
   pybind11-dev python3-dev python3-numpy python3-pytest
 )

@@ -1,5 +1,6 @@
 // pivex-bench: runs the benchmark scenes on Pivex (and on the comparison engine
-// when it was built in), each run in a fresh world in its own forked process,
+// when it was built in, and on its release build when pivex-bench-peer-release was
+// built beside), each run in a fresh world in its own forked process,
 // the engines' runs interleaved, and prints one table row per scene and engine.
 //
 //   pivex-bench [--scene NAME] [--runs N] [--engine pivex|peer|both]
@@ -11,7 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchRun.h"
 #include "BenchScene.h"
 #include "HeapCounter.h"
 #include "dynamics/contacts/pvColoredContactSolver.h"
@@ -31,8 +33,18 @@ constexpr bool kPeerBuilt = true;
 constexpr bool kPeerBuilt = false;
 #endif
 
-// Pivex with each of its solvers, and the comparison engine.
-enum class Engine { pivex, pivexColored, peer };
+// The comparison engine built in release form runs in its own program, started for each run.
+#ifdef PIVEX_BENCH_PEER_RELEASE_RUNNER
+constexpr const char* kPeerReleaseRunner = PIVEX_BENCH_PEER_RELEASE_RUNNER;
+#else
+constexpr const char* kPeerReleaseRunner = "";
+#endif
+constexpr bool kPeerReleaseBuilt = kPeerReleaseRunner[0] != '\0';
+
+// Pivex with each of its solvers, the comparison engine and its release build.
+enum class Engine { pivex, pivexColored, peer, peerRelease };
+
+const std::string kPeerReleaseName = std::string(kPeerName) + " release";
 
 const char* EngineName(Engine e) {
     switch (e) {
@@ -40,27 +52,15 @@ const char* EngineName(Engine e) {
             return "Pivex";
         case Engine::pivexColored:
             return "Pivex coloured";
+        case Engine::peerRelease:
+            return kPeerReleaseName.c_str();
         case Engine::peer:
         default:
             return kPeerName;
     }
 }
 
-bool IsPivex(Engine e) { return e != Engine::peer; }
-
-// What one run hands back to the parent: plain data, written through a pipe.
-struct RunResult {
-    bool ok;
-    double msPerStep;
-    bool hasPhases;
-    PhaseTimes phases;
-    SceneFigures figures;
-    uint64_t checksum;
-    int64_t heapPeakBytes;
-    int bodyCount;
-    int jointCount;
-    long maxRssKiB;  // filled in by the parent from the child's resource usage
-};
+bool IsPivex(Engine e) { return e != Engine::peer && e != Engine::peerRelease; }
 
 std::unique_ptr<BenchScene> CreateScene(Engine engine, SceneKind kind) {
     if (engine == Engine::pivex) {
@@ -76,42 +76,9 @@ std::unique_ptr<BenchScene> CreateScene(Engine engine, SceneKind kind) {
 #endif
 }
 
-// One run: build (not timed), warm up (not timed), time the measured steps as one block.
-RunResult RunOnce(Engine engine, const SceneInfo& info) {
-    RunResult r{};
-    ResetHeapPeak();
-    {
-        std::unique_ptr<BenchScene> scene = CreateScene(engine, info.kind);
-        if (!scene) {
-            return r;
-        }
-        scene->WarmUp();
-
-        PhaseTimes phases;
-        bool hasPhases = true;
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < info.measuredSteps; ++i) {
-            scene->Step();
-            hasPhases = scene->AddPhases(&phases);
-        }
-        auto end = std::chrono::steady_clock::now();
-
-        std::chrono::duration<double, std::milli> block = end - start;
-        r.msPerStep = block.count() / info.measuredSteps;
-        r.hasPhases = hasPhases;
-        r.phases = phases;
-        r.figures = scene->Figures();
-        r.checksum = scene->Checksum();
-        r.bodyCount = scene->BodyCount();
-        r.jointCount = scene->JointCount();
-    }
-    r.heapPeakBytes = HeapPeakBytes();
-    r.ok = true;
-    return r;
-}
-
 // Runs one run in a child process, so that every run starts from the same clean heap and
-// its peak resident size is its own.
+// its peak resident size is its own. A run of the release build replaces the child with
+// pivex-bench-peer-release, which writes its record to the same pipe.
 RunResult RunInChild(Engine engine, const SceneInfo& info) {
     RunResult r{};
     int fds[2];
@@ -137,16 +104,16 @@ RunResult RunInChild(Engine engine, const SceneInfo& info) {
             dup2(devNull, STDOUT_FILENO);
             close(devNull);
         }
-        RunResult child = RunOnce(engine, info);
-        const char* p = reinterpret_cast<const char*>(&child);
-        size_t left = sizeof(child);
-        while (left > 0) {
-            ssize_t n = write(fds[1], p, left);
-            if (n <= 0) {
-                _exit(2);
-            }
-            p += n;
-            left -= static_cast<size_t>(n);
+        if (engine == Engine::peerRelease) {
+            std::string fd = std::to_string(fds[1]);
+            execl(kPeerReleaseRunner, kPeerReleaseRunner, info.name, fd.c_str(), static_cast<char*>(nullptr));
+            std::fprintf(stderr, "cannot start %s: %s\n", kPeerReleaseRunner, std::strerror(errno));
+            std::fflush(stderr);
+            _exit(3);
+        }
+        RunResult child = RunScene(info, [&] { return CreateScene(engine, info.kind); });
+        if (!WriteRunResult(fds[1], child)) {
+            _exit(2);
         }
         close(fds[1]);
         std::fflush(stderr);
@@ -254,16 +221,27 @@ std::string Percent(double part, double whole) {
     return FormatNumber(100.0 * part / whole, 1);
 }
 
-void PrintRow(const SceneInfo& info, const Series& s, const Series* peer) {
+// The ratio of a Pivex row's median to a peer's, or a dash.
+std::string Ratio(const Series& s, const Series* peer) {
+    if (!IsPivex(s.engine) || !peer || peer->Times().empty()) {
+        return "–";
+    }
+    return FormatNumber(s.Median() / peer->Median(), 2);
+}
+
+// One table row; peerRelease is null when the release build is not in the table, which then
+// has no column for it.
+void PrintRow(const SceneInfo& info, const Series& s, const Series* peer, const Series* peerRelease) {
     std::vector<double> t = s.Times();
     if (t.empty()) {
-        std::printf("| %s | %s | failed | | | | | | | | | | | | | |\n", info.name, EngineName(s.engine));
+        std::printf("| %s | %s | failed | | | | | | | | | | | | | |%s\n", info.name, EngineName(s.engine),
+                    peerRelease ? " |" : "");
         return;
     }
 
-    std::string ratio = "–";
-    if (IsPivex(s.engine) && peer && !peer->Times().empty()) {
-        ratio = FormatNumber(s.Median() / peer->Median(), 2);
+    std::string ratio = Ratio(s, peer);
+    if (peerRelease) {
+        ratio += " | " + Ratio(s, peerRelease);
     }
 
     PhaseTimes sum;
@@ -317,6 +295,10 @@ void PrintUsage(const char* argv0) {
         "  --lanes P     the coloured solver's instruction path (default the widest the processor has)\n"
         "  --checksum    also print Pivex's state checksum of each scene and solver after the run\n",
         argv0);
+    if (kPeerReleaseBuilt) {
+        std::printf("  --engine peer runs both builds of the peer: %s as installed and %s\n", kPeerName,
+                    kPeerReleaseName.c_str());
+    }
 }
 
 }  // namespace
@@ -402,6 +384,7 @@ int main(int argc, char** argv) {
                     kPeerName);
         runPeer = false;
     }
+    const bool runPeerRelease = runPeer && kPeerReleaseBuilt;
     if (!runPivex && !runPeer) {
         return 2;
     }
@@ -413,11 +396,12 @@ int main(int argc, char** argv) {
     std::printf("Runs per scene and engine: %d, interleaved; ms = mean milliseconds per measured step.\n",
                 runs);
     std::printf("The coloured solver runs on its %s path.\n\n", laneNames[pvGetLanePath()]);
+    std::string releaseColumn = runPeerRelease ? " Pivex / " + kPeerReleaseName + " |" : "";
     std::printf(
-        "| scene | engine | median ms | min ms | max ms | Pivex / %s | stability | collide %% | solve init %% | "
+        "| scene | engine | median ms | min ms | max ms | Pivex / %s |%s stability | collide %% | solve init %% | "
         "velocity %% | position %% | broad-phase %% | islands %% | TOI %% | peak heap MiB | max RSS MiB |\n",
-        kPeerName);
-    std::printf("|---|---|--:|--:|--:|--:|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
+        kPeerName, releaseColumn.c_str());
+    std::printf("|---|---|--:|--:|--:|--:|%s---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n", runPeerRelease ? "--:|" : "");
 
     std::vector<Engine> engines;
     if (runPivex && runSequential) {
@@ -428,6 +412,9 @@ int main(int argc, char** argv) {
     }
     if (runPeer) {
         engines.push_back(Engine::peer);
+    }
+    if (runPeerRelease) {
+        engines.push_back(Engine::peerRelease);
     }
 
     bool failed = false;
@@ -443,17 +430,20 @@ int main(int argc, char** argv) {
             }
         }
         const Series* peer = nullptr;
+        const Series* peerRelease = nullptr;
         for (const Series& s : series) {
             for (const RunResult& r : s.runs) {
                 failed = failed || !r.ok;
             }
             if (s.engine == Engine::peer) {
                 peer = &s;
+            } else if (s.engine == Engine::peerRelease) {
+                peerRelease = &s;
             }
         }
 
         for (const Series& s : series) {
-            PrintRow(*info, s, peer);
+            PrintRow(*info, s, peer, peerRelease);
         }
         std::fflush(stdout);
 
@@ -477,18 +467,25 @@ int main(int argc, char** argv) {
         }
     }
 
+    std::string releaseNote;
+    if (runPeerRelease) {
+        releaseNote = "- Pivex / " + kPeerReleaseName + ": the same ratio to the peer built in release form from its " +
+                      "Debian source package (scripts/build-peer-release.sh), whose runs pivex-bench-peer-release " +
+                      "makes.\n";
+    }
     std::printf(
         "\n- Times: one steady_clock block over the measured steps, divided by their number; median, min and max of "
         "the runs.\n"
         "- Pivex / %s: ratio of the medians of Pivex (sequential or coloured solver) and the peer from this "
         "session.\n"
+        "%s"
         "- Phase shares: Pivex's step profile, read after every measured step and summed, as shares of its step "
         "time; islands is the rest of solve (island search, integration, contact reports). Phases read once per "
         "island (solve init, velocity, position) carry the timer's microsecond resolution once per island.\n"
         "- Memory: peak heap is the largest live heap of one run (usable bytes, counted by the program's "
         "allocation wrappers, from the fresh world to its destruction); max RSS is the peak resident set of the "
         "run's process, the program itself included.\n",
-        kPeerName);
+        kPeerName, releaseNote.c_str());
 
     if (!checksumLines.empty()) {
         std::printf("\nPivex state checksums after the run:\n");
