@@ -124,7 +124,8 @@ TEST(SceneStability, JointChainsHoldTheirLinksWithBothSolvers) {
         const char* name;
         PivexSolver solver;
         double maxGap;
-    } cases[] = {{"sequential", PivexSolver::sequential, 0.00725}, {"coloured", PivexSolver::colored, 0.0072}};
+    } cases[] = {{"sequential", PivexSolver::sequential, 0.00725},
+                 {"coloured", PivexSolver::colored, 0.0072}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<BenchScene> scene = CreatePivexScene(SceneKind::jointChains, c.solver);

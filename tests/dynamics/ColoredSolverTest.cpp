@@ -128,9 +128,10 @@ TEST(ConstraintColoring, NoTwoConstraintsOfAColourShareADynamicBodyOnRandomGraph
             for (int32 i = 0; i < count; ++i) {
                 for (int32 j = i + 1; j < count; ++j) {
                     if (colors[i] >= 0 && colors[i] == colors[j]) {
-                        ASSERT_FALSE(sharesDynamicBody(i, j)) << i << " and " << j << " in colour " << colors[i];
-                        bool sharesAny = bodyA[i] == bodyA[j] || bodyA[i] == bodyB[j] || bodyB[i] == bodyA[j] ||
-                                         bodyB[i] == bodyB[j];
+                        ASSERT_FALSE(sharesDynamicBody(i, j))
+                            << i << " and " << j << " in colour " << colors[i];
+                        bool sharesAny = bodyA[i] == bodyA[j] || bodyA[i] == bodyB[j] ||
+                                         bodyB[i] == bodyA[j] || bodyB[i] == bodyB[j];
                         colouredWithStaticsShared += sharesAny ? 1 : 0;
                     }
                 }

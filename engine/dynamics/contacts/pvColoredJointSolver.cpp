@@ -274,7 +274,8 @@ void pvColoredJointSolver::InitializeVelocityConstraints(const pvSolverData& dat
 void pvColoredJointSolver::SolveVelocityConstraints(const pvSolverData& data) {
     float32* velocities = Floats(data.velocities);
     for (int32 c = 0; c < m_colorCount; ++c) {
-        m_kernels->solveVelocities(m_batches + m_batchStart[c], m_batchStart[c + 1] - m_batchStart[c], velocities);
+        m_kernels->solveVelocities(m_batches + m_batchStart[c], m_batchStart[c + 1] - m_batchStart[c],
+                                   velocities);
     }
     for (int32 k = 0; k < m_serialCount; ++k) {
         m_joints[m_serial != nullptr ? m_serial[k] : k]->SolveVelocityConstraints(data);
