@@ -165,52 +165,24 @@ pvColoredJointSolver::~pvColoredJointSolver() {
     }
 }
 
-void pvColoredJointSolver::Prepare(pvRevoluteJoint* j, const pvSolverData& data, pvJointBatch* batch,
-                                   int32 lane) {
-    // pvRevoluteJoint::InitVelocityConstraints for a joint without limit and motor, up to its warm
-    // start, which the lanes apply.
-    j->m_indexA = j->m_bodyA->m_islandIndex;
-    j->m_indexB = j->m_bodyB->m_islandIndex;
-    j->m_localCenterA = j->m_bodyA->m_sweep.localCenter;
-    j->m_localCenterB = j->m_bodyB->m_sweep.localCenter;
-    j->m_invMassA = j->m_bodyA->m_invMass;
-    j->m_invMassB = j->m_bodyB->m_invMass;
-    j->m_invIA = j->m_bodyA->m_invI;
-    j->m_invIB = j->m_bodyB->m_invI;
-
-    pvRot qA(data.positions[j->m_indexA].a), qB(data.positions[j->m_indexB].a);
-    j->m_rA = pvMul(qA, j->m_localAnchorA - j->m_localCenterA);
-    j->m_rB = pvMul(qB, j->m_localAnchorB - j->m_localCenterB);
-    const pvVec2 rA = j->m_rA, rB = j->m_rB;
-
-    float32 mA = j->m_invMassA, mB = j->m_invMassB;
-    float32 iA = j->m_invIA, iB = j->m_invIB;
-
-    pvMat33& K = j->m_mass;
-    K.ex.x = mA + mB + rA.y * rA.y * iA + rB.y * rB.y * iB;
-    K.ey.x = -rA.y * rA.x * iA - rB.y * rB.x * iB;
-    K.ez.x = -rA.y * iA - rB.y * iB;
-    K.ex.y = K.ey.x;
-    K.ey.y = mA + mB + rA.x * rA.x * iA + rB.x * rB.x * iB;
-    K.ez.y = rA.x * iA + rB.x * iB;
-    K.ex.z = K.ez.x;
-    K.ey.z = K.ez.y;
-    K.ez.z = iA + iB;
-
-    j->m_motorMass = iA + iB;
-    if (j->m_motorMass > 0.0f) {
-        j->m_motorMass = 1.0f / j->m_motorMass;
-    }
-    j->m_motorImpulse = 0.0f;
-    j->m_limitState = e_inactiveLimit;
-
+void pvColoredJointSolver::Prepare(pvRevoluteJoint* j, const pvSolverData& setUp, const pvSolverData& data,
+                                   pvJointBatch* batch, int32 lane) {
+    // The joint's own set-up without its warm start, which the lanes apply: with warm starting off
+    // (setUp) it caches the step's arms and masses, sets its limit state, zeroes its impulses and
+    // writes the velocities back as it read them. With warm starting on, the impulses are then
+    // scaled as the set-up scales them before applying them.
+    const pvVec3 impulse = j->m_impulse;
+    j->pvRevoluteJoint::InitVelocityConstraints(setUp);
     if (data.step.warmStarting) {
+        j->m_impulse = impulse;
         j->m_impulse *= data.step.dtRatio;
         j->m_motorImpulse *= data.step.dtRatio;
-    } else {
-        j->m_impulse.SetZero();
-        j->m_motorImpulse = 0.0f;
     }
+
+    const pvMat33& K = j->m_mass;
+    const pvVec2 rA = j->m_rA, rB = j->m_rB;
+    const float32 mA = j->m_invMassA, mB = j->m_invMassB;
+    const float32 iA = j->m_invIA, iB = j->m_invIB;
 
     // The two-by-two solve's determinant, taken once for the step.
     float32 det = K.ex.x * K.ey.y - K.ey.x * K.ex.y;
@@ -241,6 +213,8 @@ void pvColoredJointSolver::Prepare(pvRevoluteJoint* j, const pvSolverData& data,
 }
 
 void pvColoredJointSolver::InitializeVelocityConstraints(const pvSolverData& data) {
+    pvSolverData setUp = data;
+    setUp.step.warmStarting = false;
     for (int32 c = 0; c < m_colorCount; ++c) {
         const int32 first = m_start[c];
         const int32 n = m_start[c + 1] - first;
@@ -258,7 +232,7 @@ void pvColoredJointSolver::InitializeVelocityConstraints(const pvSolverData& dat
             }
             const int32 i = m_order[first + k];
             batch->joint[lane] = i;
-            Prepare(static_cast<pvRevoluteJoint*>(m_joints[i]), data, batch, lane);
+            Prepare(static_cast<pvRevoluteJoint*>(m_joints[i]), setUp, data, batch, lane);
         }
         if (data.step.warmStarting) {
             m_kernels->warmStart(m_batches + m_batchStart[c], m_batchStart[c + 1] - m_batchStart[c],

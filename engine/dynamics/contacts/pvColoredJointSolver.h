@@ -5,7 +5,8 @@
 // dynamic body (the lowest free colour: a chain alternates two); colour after colour, the
 // joints of a colour are solved eight, four or one at a time in the lanes of the instruction
 // path the contact kernels run on (AVX2, SSE2 or plain floats), all of which give the same
-// bits. Their set-up, warm start and velocity iteration are pvRevoluteJoint's, term by term.
+// bits. Their set-up is the joint's own; their warm start and velocity iteration are
+// pvRevoluteJoint's, term by term.
 //
 // Every other joint is solved serially through its own functions, one after another in
 // island order: the other kinds, revolute joints with a limit or a motor (whose rows switch
@@ -65,9 +66,10 @@ class pvColoredJointSolver {
     static bool TakesLanes(const pvJoint* joint);
 
   private:
-    /// pvRevoluteJoint's set-up of the step without the warm start, written into the joint and
-    /// into lane `lane` of batch.
-    void Prepare(pvRevoluteJoint* joint, const pvSolverData& data, pvJointBatch* batch, int32 lane);
+    /// The joint's set-up of the step without its warm start (setUp is data with warm starting
+    /// off), kept in the joint and copied into lane `lane` of batch.
+    void Prepare(pvRevoluteJoint* joint, const pvSolverData& setUp, const pvSolverData& data,
+                 pvJointBatch* batch, int32 lane);
 
     pvJoint** m_joints;
     int32 m_count;
