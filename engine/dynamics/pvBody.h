@@ -313,6 +313,7 @@ private:
     friend class pvContactManager;
     friend class pvContactSolver;
     friend class pvContactConstraints;
+    friend class pvColoredJointSolver;
     friend class pvContact;
     friend class pvCircleContact;
     friend class pvPolygonContact;

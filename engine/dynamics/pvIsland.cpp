@@ -11,6 +11,7 @@
 #include "common/pvTimer.h"
 #include "dynamics/contacts/pvContact.h"
 #include "dynamics/contacts/pvColoredContactSolver.h"
+#include "dynamics/contacts/pvColoredJointSolver.h"
 #include "dynamics/contacts/pvContactSolver.h"
 #include "dynamics/joints/pvJoint.h"
 #include "dynamics/pvWorldCallbacks.h"
@@ -44,9 +45,9 @@ void ClampMotion(float32 h, pvVec2* v, float32* w) {
 
 }  // namespace
 
-// The joints of an island and one of the two contact solvers: in each velocity iteration every
+// The joints of an island and the sequential contact solver: in each velocity iteration every
 // joint in island order, then the contacts; in each position iteration the contacts, then every
-// joint.
+// joint. (The coloured order is pvColoredIslandSolver's.)
 template <class ContactSolver>
 struct pvIsland::JointsAndContacts {
     JointsAndContacts(ContactSolver* contacts, pvJoint** joints, int32 jointCount)
@@ -54,6 +55,12 @@ struct pvIsland::JointsAndContacts {
 
     void InitializeVelocityConstraints() { contacts->InitializeVelocityConstraints(); }
     void WarmStart() { contacts->WarmStart(); }
+
+    void InitializeJoints(const pvSolverData& data) {
+        for (int32 j = 0; j < jointCount; ++j) {
+            joints[j]->InitVelocityConstraints(data);
+        }
+    }
 
     void SolveVelocityConstraints(const pvSolverData& data) {
         for (int32 j = 0; j < jointCount; ++j) {
@@ -176,7 +183,8 @@ void pvIsland::Solve(pvProfile* profile, const pvTimeStep& step, const pvVec2& g
     if (order == pv_coloredOrder && m_scratch != nullptr &&
         pvColoredContactSolver::CanSolve(m_contactCount, m_bodyCount)) {
         pvColoredContactSolver contactSolver(&contactSolverDef, m_bodies, m_scratch);
-        JointsAndContacts<pvColoredContactSolver> solver(&contactSolver, m_joints, m_jointCount);
+        pvColoredJointSolver jointSolver(m_joints, m_jointCount, m_bodies, m_bodyCount, m_allocator);
+        pvColoredIslandSolver solver(&contactSolver, &jointSolver);
         positionSolved = SolveConstraints(&solver, profile, step, &stored);
         if (stored) Report(contactSolver.GetVelocityConstraints(), nullptr);
     } else {
@@ -209,9 +217,7 @@ bool pvIsland::SolveConstraints(Solver* solver, pvProfile* profile, const pvTime
         solver->WarmStart();
     }
 
-    for (int32 i = 0; i < m_jointCount; ++i) {
-        m_joints[i]->InitVelocityConstraints(solverData);
-    }
+    solver->InitializeJoints(solverData);
 
     profile->solveInit = timer.GetMilliseconds();
 

@@ -128,8 +128,9 @@ public:
     /// Chooses the order in which islands are solved. pv_sequentialOrder (the default) solves each
     /// island's joints and then its contacts one after another in island order.
     /// pv_coloredOrder first colours the island's constraints so that no two of one colour share a
-    /// dynamic body, then solves colour after colour, the contacts of a colour several at a time
-    /// in SIMD lanes (AVX2 when the processor has it, else SSE2): much faster on large piles, with
+    /// dynamic body, then solves colour after colour, the contacts and the revolute joints without
+    /// limit and motor of a colour several at a time in SIMD lanes (AVX2 when the processor has
+    /// it, else SSE2; see pvColoredJointSolver.h for the order): much faster on large piles, with
     /// the same warm starting, friction, restitution, block solver and position correction, and
     /// results that are deterministic (the same bits on every run and every instruction path) but
     /// differ from the sequential order's. The continuous pass solves its small islands in

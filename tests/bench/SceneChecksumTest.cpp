@@ -75,14 +75,15 @@ INSTANTIATE_TEST_SUITE_P(Scenes, SceneGolden, ::testing::ValuesIn(kGoldenCases),
 
 // The coloured solver's goldens, recorded when it was written; the same on every instruction
 // path. History of changes (newest first, each saying why the results had to change):
+// - joint_chains: the hinges are coloured and solved colour after colour in lanes, before the
+//   other joints (the order of the velocity iterations changed).
 // - first recording.
 const GoldenCase kColoredGoldenCases[] = {
     {"pyramid20", SceneKind::pyramid20, 600, 211, 0, 0xb3609b5dbf84dccfull},
     {"pyramid100", SceneKind::pyramid100, 300, 5051, 0, 0xe318480309c47185ull},
     {"tumbler", SceneKind::tumbler, 600, 802, 1, 0xa44cff1eed81b686ull},
     {"rain", SceneKind::rain, 600, 2001, 0, 0x83e5d8c0ecd4b7b5ull},
-    // Joints are solved in island order by both solvers; without contacts the results are the same.
-    {"joint_chains", SceneKind::jointChains, 300, 2001, 2000, 0x460ef5e888df2a75ull},
+    {"joint_chains", SceneKind::jointChains, 300, 2001, 2000, 0xf2606d96dfc28f1dull},
 };
 
 struct LanePathCase {
@@ -114,6 +115,31 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ColoredSceneGolden,
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     std::get<1>(info.param).name;
                          });
+
+// The hanging chains hold with either solver: the sequential solver's joints end at most 7.24 mm
+// apart (its figure when the coloured solver began to colour joints), the coloured solver's at
+// most 7.2 mm.
+TEST(SceneStability, JointChainsHoldTheirLinksWithBothSolvers) {
+    struct Case {
+        const char* name;
+        PivexSolver solver;
+        double maxGap;
+    } cases[] = {{"sequential", PivexSolver::sequential, 0.00725},
+                 {"coloured", PivexSolver::colored, 0.0072}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<BenchScene> scene = CreatePivexScene(SceneKind::jointChains, c.solver);
+        scene->WarmUp();
+        for (int i = 0; i < 300; ++i) {
+            scene->Step();
+        }
+        const SceneFigures figures = scene->Figures();
+        ASSERT_EQ(figures.count, 1);
+        EXPECT_STREQ(figures.figures[0].name, "max_joint_gap");
+        EXPECT_GT(figures.figures[0].value, 0.0);
+        EXPECT_LE(figures.figures[0].value, c.maxGap);
+    }
+}
 
 // Two fresh worlds in one process must not influence each other (shared tables, counters).
 TEST(SceneChecksum, RepeatedRunInOneProcessGivesTheSameState) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cinttypes>
+#include <cmath>
 #include <random>
 #include <set>
 #include <vector>
@@ -11,99 +12,135 @@
 #include "dynamics/StepTestScenes.h"
 #include "dynamics/contacts/pvColoredContactSolver.h"
 #include "dynamics/contacts/pvConstraintColoring.h"
+#include "dynamics/joints/pvPrismaticJoint.h"
 #include "dynamics/joints/pvRevoluteJoint.h"
 
 using namespace steptest;
 
 // [SECTION] Colouring
 
-TEST(ConstraintColoring, NoTwoConstraintsOfAColourShareADynamicBodyOnRandomGraphs) {
-    std::mt19937 rng(20240611u);
-    int32 overflowed = 0;
-    int32 colouredWithStaticsShared = 0;
-    for (int trial = 0; trial < 400; ++trial) {
-        SCOPED_TRACE(trial);
-        const int32 bodyCount = 2 + int32(rng() % 60);
-        std::vector<bool> dynamic(bodyCount);
-        for (int32 i = 0; i < bodyCount; ++i) {
-            dynamic[i] = rng() % 5 != 0;
-        }
-        // Random pairs; in every third graph body 0 is a hub in many constraints (a tumbler's frame).
-        std::vector<int32> bodyA, bodyB;
-        const int32 count = int32(rng() % 400);
-        for (int32 i = 0; i < count; ++i) {
-            int32 a = (trial % 3 == 0 && i % 2 == 0) ? 0 : int32(rng() % bodyCount);
-            int32 b = int32(rng() % (bodyCount - 1));
-            b = b >= a ? b + 1 : b;
-            bodyA.push_back(a);
-            bodyB.push_back(b);
-        }
-        dynamic[0] = dynamic[0] || trial % 3 == 0;
+namespace {
 
-        std::vector<uint32> masks(bodyCount, 0u);
-        std::vector<int32> colors;
-        for (int32 i = 0; i < count; ++i) {
-            colors.push_back(
-                pvColorConstraint(masks.data(), bodyA[i], dynamic[bodyA[i]], bodyB[i], dynamic[bodyB[i]]));
-        }
+// The colour a rule gives a constraint, from the colours already taken at its dynamic bodies.
+typedef int32 (*ExpectedColor)(const std::set<int32>& taken);
 
-        auto sharesDynamicBody = [&](int32 i, int32 j) {
-            for (int32 p : {bodyA[i], bodyB[i]}) {
-                if (dynamic[p] && (p == bodyA[j] || p == bodyB[j])) {
-                    return true;
-                }
-            }
-            return false;
-        };
-
-        for (int32 i = 0; i < count; ++i) {
-            SCOPED_TRACE(i);
-            // The colours the constraints before this one hold at its dynamic bodies (the masks are
-            // checked against this brute-force oracle).
-            std::set<int32> taken;
-            for (int32 j = 0; j < i; ++j) {
-                if (colors[j] >= 0 && sharesDynamicBody(i, j)) {
-                    taken.insert(colors[j]);
-                }
-            }
-            if (colors[i] < 0) {
-                // Only when every colour is already taken at its bodies.
-                EXPECT_EQ(int32(taken.size()), pv_maxConstraintColors);
-                ++overflowed;
-                continue;
-            }
-            ASSERT_LT(colors[i], pv_maxConstraintColors);
-            EXPECT_EQ(taken.count(colors[i]), 0u);
-            // The colour after the highest one taken, so that colours rise along each body's
-            // constraints; after the last colour, the lowest free one.
-            int32 expected = 0;
-            if (!taken.empty()) {
-                expected = *taken.rbegin() + 1;
-                if (expected == pv_maxConstraintColors) {
-                    expected = 0;
-                    while (taken.count(expected) != 0) {
-                        ++expected;
-                    }
-                }
-            }
-            EXPECT_EQ(colors[i], expected);
-        }
-
-        // The property itself, pair by pair.
-        for (int32 i = 0; i < count; ++i) {
-            for (int32 j = i + 1; j < count; ++j) {
-                if (colors[i] >= 0 && colors[i] == colors[j]) {
-                    ASSERT_FALSE(sharesDynamicBody(i, j)) << i << " and " << j << " in colour " << colors[i];
-                    bool sharesAny = bodyA[i] == bodyA[j] || bodyA[i] == bodyB[j] || bodyB[i] == bodyA[j] ||
-                                     bodyB[i] == bodyB[j];
-                    colouredWithStaticsShared += sharesAny ? 1 : 0;
-                }
+// Contacts: the colour after the highest one taken, so that colours rise along each body's
+// constraints; after the last colour, the lowest free one.
+int32 RisingColor(const std::set<int32>& taken) {
+    int32 expected = 0;
+    if (!taken.empty()) {
+        expected = *taken.rbegin() + 1;
+        if (expected == pv_maxConstraintColors) {
+            expected = 0;
+            while (taken.count(expected) != 0) {
+                ++expected;
             }
         }
     }
-    // The graphs reached the serial path and shared bodies without mass within a colour.
-    EXPECT_GT(overflowed, 0);
-    EXPECT_GT(colouredWithStaticsShared, 0);
+    return expected;
+}
+
+// Joints: the lowest free colour.
+int32 LowestFreeColor(const std::set<int32>& taken) {
+    int32 expected = 0;
+    while (taken.count(expected) != 0) {
+        ++expected;
+    }
+    return expected;
+}
+
+struct ColoringCase {
+    const char* name;
+    int32 (*color)(uint32* colorMasks, int32 indexA, bool dynamicA, int32 indexB, bool dynamicB);
+    ExpectedColor expected;
+};
+
+const ColoringCase kColoringCases[] = {
+    {"contacts", &pvColorConstraint, &RisingColor},
+    {"joints", &pvColorJoint, &LowestFreeColor},
+};
+
+}  // namespace
+
+TEST(ConstraintColoring, NoTwoConstraintsOfAColourShareADynamicBodyOnRandomGraphs) {
+    for (const ColoringCase& coloring : kColoringCases) {
+        SCOPED_TRACE(coloring.name);
+        std::mt19937 rng(20240611u);
+        int32 overflowed = 0;
+        int32 colouredWithStaticsShared = 0;
+        for (int trial = 0; trial < 400; ++trial) {
+            SCOPED_TRACE(trial);
+            const int32 bodyCount = 2 + int32(rng() % 60);
+            std::vector<bool> dynamic(bodyCount);
+            for (int32 i = 0; i < bodyCount; ++i) {
+                dynamic[i] = rng() % 5 != 0;
+            }
+            // Random pairs; in every third graph body 0 is a hub in many constraints (a tumbler's frame).
+            std::vector<int32> bodyA, bodyB;
+            const int32 count = int32(rng() % 400);
+            for (int32 i = 0; i < count; ++i) {
+                int32 a = (trial % 3 == 0 && i % 2 == 0) ? 0 : int32(rng() % bodyCount);
+                int32 b = int32(rng() % (bodyCount - 1));
+                b = b >= a ? b + 1 : b;
+                bodyA.push_back(a);
+                bodyB.push_back(b);
+            }
+            dynamic[0] = dynamic[0] || trial % 3 == 0;
+
+            std::vector<uint32> masks(bodyCount, 0u);
+            std::vector<int32> colors;
+            for (int32 i = 0; i < count; ++i) {
+                colors.push_back(
+                    coloring.color(masks.data(), bodyA[i], dynamic[bodyA[i]], bodyB[i], dynamic[bodyB[i]]));
+            }
+
+            auto sharesDynamicBody = [&](int32 i, int32 j) {
+                for (int32 p : {bodyA[i], bodyB[i]}) {
+                    if (dynamic[p] && (p == bodyA[j] || p == bodyB[j])) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+
+            for (int32 i = 0; i < count; ++i) {
+                SCOPED_TRACE(i);
+                // The colours the constraints before this one hold at its dynamic bodies (the masks are
+                // checked against this brute-force oracle).
+                std::set<int32> taken;
+                for (int32 j = 0; j < i; ++j) {
+                    if (colors[j] >= 0 && sharesDynamicBody(i, j)) {
+                        taken.insert(colors[j]);
+                    }
+                }
+                if (colors[i] < 0) {
+                    // Only when every colour is already taken at its bodies.
+                    EXPECT_EQ(int32(taken.size()), pv_maxConstraintColors);
+                    ++overflowed;
+                    continue;
+                }
+                ASSERT_LT(colors[i], pv_maxConstraintColors);
+                EXPECT_EQ(taken.count(colors[i]), 0u);
+                EXPECT_EQ(colors[i], coloring.expected(taken));
+            }
+
+            // The property itself, pair by pair.
+            for (int32 i = 0; i < count; ++i) {
+                for (int32 j = i + 1; j < count; ++j) {
+                    if (colors[i] >= 0 && colors[i] == colors[j]) {
+                        ASSERT_FALSE(sharesDynamicBody(i, j))
+                            << i << " and " << j << " in colour " << colors[i];
+                        bool sharesAny = bodyA[i] == bodyA[j] || bodyA[i] == bodyB[j] ||
+                                         bodyB[i] == bodyA[j] || bodyB[i] == bodyB[j];
+                        colouredWithStaticsShared += sharesAny ? 1 : 0;
+                    }
+                }
+            }
+        }
+        // The graphs reached the serial path and shared bodies without mass within a colour.
+        EXPECT_GT(overflowed, 0);
+        EXPECT_GT(colouredWithStaticsShared, 0);
+    }
 }
 
 namespace {
@@ -177,6 +214,36 @@ struct MixedScene {
             world.CreateJoint(&jd);
             prev = link;
         }
+
+        // A wheel with more hinged spokes than there are colours: the last spokes' hinges take the
+        // serial path. One spoke is held by a motor, one by a limit, and the rim by a slider, which
+        // are serial kinds.
+        pvBody* hub = MakeBody(&world, pv_dynamicBody, pvVec2(-10.0f, 10.0f));
+        AddCircle(hub, 0.5f, Material{1.0f, 0.5f, 0.0f, true});
+        pvBody* axle = MakeBody(&world, pv_staticBody, pvVec2(-10.0f, 10.0f));
+        pvRevoluteJointDef axleDef;
+        axleDef.Initialize(axle, hub, pvVec2(-10.0f, 10.0f));
+        world.CreateJoint(&axleDef);
+        for (int32 i = 0; i < 40; ++i) {
+            const float32 angle = 2.0f * pv_pi * static_cast<float32>(i) / 40.0f;
+            const pvVec2 dir(std::cos(angle), std::sin(angle));
+            pvBody* spoke = MakeBody(&world, pv_dynamicBody, pvVec2(-10.0f, 10.0f) + 1.5f * dir, angle);
+            AddBox(spoke, 0.5f, 0.05f, Material{1.0f, 0.5f, 0.0f, true});
+            pvRevoluteJointDef jd;
+            jd.Initialize(hub, spoke, pvVec2(-10.0f, 10.0f) + 1.0f * dir);
+            jd.enableMotor = i == 7;
+            jd.motorSpeed = 1.0f;
+            jd.maxMotorTorque = 5.0f;
+            jd.enableLimit = i == 19;
+            jd.lowerAngle = -0.2f;
+            jd.upperAngle = 0.2f;
+            world.CreateJoint(&jd);
+        }
+        pvBody* rim = MakeBody(&world, pv_dynamicBody, pvVec2(-10.0f, 12.5f));
+        AddBox(rim, 0.3f, 0.3f, Material{1.0f, 0.5f, 0.0f, true});
+        pvPrismaticJointDef slider;
+        slider.Initialize(hub, rim, pvVec2(-10.0f, 12.5f), pvVec2(0.0f, 1.0f));
+        world.CreateJoint(&slider);
     }
 
     int32 PlankContacts() {
@@ -253,8 +320,9 @@ TEST(ColoredSolver, EveryInstructionPathGivesTheSameBitsStepByStep) {
     EXPECT_GE(pathsRun, 1);
 
     // Recorded when the coloured solver was written; the same on every path. Update only together
-    // with a note saying why its results had to change.
-    const uint64_t kRecorded = 0x339b8107f68c907full;
+    // with a note saying why its results had to change. Changes: the hinges coloured and solved in
+    // lanes, and the wheel of hinges, motor, limit and slider added to the scene.
+    const uint64_t kRecorded = 0x9d91ec142def484full;
     EXPECT_EQ(kRecorded, reference.back()) << "checksum 0x" << std::hex << reference.back();
 }
 
@@ -324,6 +392,68 @@ TEST(ColoredSolver, IslandsOfOneContactAreSolvedExactlyAsInTheSequentialOrder) {
     }
     // Every body was in contact at some point (seven islands of one contact each).
     EXPECT_EQ(touching, 7);
+}
+
+// Where every island holds one hinge, the joint colours hold one joint each: the two solvers must
+// then agree bit for bit, which checks that the lanes compute the hinge's set-up, warm start
+// (scaled by the ratio of the time steps) and velocity iteration as the joint itself does.
+TEST(ColoredSolver, IslandsOfOneHingeAreSolvedExactlyAsInTheSequentialOrder) {
+    auto build = [](pvWorld* world) {
+        pvBody* ground = MakeBody(world, pv_staticBody, pvVec2(0.0f, 0.0f));
+        // Pendulums of several shapes and masses, hinged off their centres of mass to the ground.
+        for (int32 i = 0; i < 5; ++i) {
+            const float32 x = 3.0f * static_cast<float32>(i);
+            pvBody* bob = MakeBody(world, pv_dynamicBody, pvVec2(x + 1.0f, 5.0f), 0.3f * i);
+            AddBox(bob, 0.2f + 0.1f * i, 0.1f, Material{1.0f + i, 0.5f, 0.0f, false});
+            pvPolygonShape weight;
+            weight.SetAsBox(0.1f, 0.1f, pvVec2(0.3f, 0.0f), 0.0f);
+            AddShape(bob, &weight, Material{5.0f, 0.5f, 0.0f, false});
+            pvRevoluteJointDef jd;
+            jd.Initialize(ground, bob, pvVec2(x, 5.0f + 0.1f * i));
+            world->CreateJoint(&jd);
+        }
+        // Two spinning bodies hinged to each other, flying free.
+        pvBody* a = MakeBody(world, pv_dynamicBody, pvVec2(-10.0f, 10.0f));
+        AddBox(a, 0.5f, 0.2f);
+        pvBody* b = MakeBody(world, pv_dynamicBody, pvVec2(-9.0f, 10.0f), 0.5f);
+        AddCircle(b, 0.3f, Material{2.0f, 0.5f, 0.0f, false});
+        a->SetAngularVelocity(3.0f);
+        b->SetLinearVelocity(pvVec2(2.0f, 4.0f));
+        pvRevoluteJointDef pair;
+        pair.Initialize(a, b, pvVec2(-9.5f, 10.0f));
+        world->CreateJoint(&pair);
+        // A body hinged to a kinematic carrier that moves and turns.
+        pvBody* carrier = MakeBody(world, pv_kinematicBody, pvVec2(-20.0f, 5.0f));
+        AddBox(carrier, 0.3f, 0.3f);
+        carrier->SetLinearVelocity(pvVec2(0.5f, 0.2f));
+        carrier->SetAngularVelocity(0.7f);
+        pvBody* towed = MakeBody(world, pv_dynamicBody, pvVec2(-20.0f, 4.0f));
+        AddBox(towed, 0.1f, 0.5f);
+        pvRevoluteJointDef tow;
+        tow.Initialize(carrier, towed, pvVec2(-20.0f, 4.5f));
+        world->CreateJoint(&tow);
+    };
+
+    pvWorld sequential(pvVec2(0.0f, -10.0f));
+    pvWorld colored(pvVec2(0.0f, -10.0f));
+    colored.SetSolverOrder(pv_coloredOrder);
+    build(&sequential);
+    build(&colored);
+    for (int32 i = 0; i < 240; ++i) {
+        // A time step that changes now and then scales the warm start; for a while none is made.
+        const float32 dt = i % 50 < 25 ? kHz60 : 1.0f / 45.0f;
+        const bool warmStarting = i < 100 || i >= 120;
+        sequential.SetWarmStarting(warmStarting);
+        colored.SetWarmStarting(warmStarting);
+        sequential.Step(dt, 8, 3);
+        colored.Step(dt, 8, 3);
+        ASSERT_EQ(StateChecksum(&sequential), StateChecksum(&colored)) << "step " << i;
+        for (const pvJoint *s = sequential.GetJointList(), *c = colored.GetJointList(); s && c;
+             s = s->GetNext(), c = c->GetNext()) {
+            ASSERT_EQ(s->GetReactionForce(60.0f).x, c->GetReactionForce(60.0f).x) << "step " << i;
+            ASSERT_EQ(s->GetReactionForce(60.0f).y, c->GetReactionForce(60.0f).y) << "step " << i;
+        }
+    }
 }
 
 // [SECTION] Reports and impulses

@@ -7,8 +7,8 @@
 // of the widest instruction path the processor has (AVX2, SSE2 or plain floats), all of
 // which give the same bits. Contacts that find no colour (those of a body in very many
 // contacts, such as a tumbler's frame) are solved last, one after another, in island
-// order. The island solves its joints before the contacts, in island order, as with the
-// sequential solver.
+// order. The joints have a coloured solver of their own (pvColoredJointSolver.h, which also
+// gives the order of a whole island).
 #ifndef PV_COLORED_CONTACT_SOLVER_H
 #define PV_COLORED_CONTACT_SOLVER_H
 

@@ -1,7 +1,7 @@
 // internal: not part of the public API
-// Graph colouring of an island's contacts for the coloured solver: constraints of one
-// colour share no dynamic body, so they can be solved side by side in any order with
-// the same result.
+// Graph colouring of an island's contacts and joints for the coloured solver: constraints
+// of one colour share no dynamic body, so they can be solved side by side in any order
+// with the same result.
 #ifndef PV_CONSTRAINT_COLORING_H
 #define PV_CONSTRAINT_COLORING_H
 
@@ -38,6 +38,17 @@ inline int32 pvLowestBit(uint32 mask) {
 #endif
 }
 
+/// Marks colour for the dynamic ones of the two bodies.
+inline void pvMarkColor(uint32* colorMasks, int32 indexA, bool dynamicA, int32 indexB, bool dynamicB,
+                        int32 color) {
+    if (dynamicA) {
+        colorMasks[indexA] |= 1u << color;
+    }
+    if (dynamicB) {
+        colorMasks[indexB] |= 1u << color;
+    }
+}
+
 /// Colours one constraint between the island bodies indexA and indexB, given the colours each body
 /// is in (bit c of colorMasks[i] set when body i is in a constraint of colour c), and marks the
 /// colour for the dynamic ones. The colour is the one after the highest colour the two bodies are
@@ -61,12 +72,22 @@ inline int32 pvColorConstraint(uint32* colorMasks, int32 indexA, bool dynamicA, 
         int32 highest = pvHighestBit(used);
         color = highest + 1 < pv_maxConstraintColors ? highest + 1 : pvLowestBit(free);
     }
-    if (dynamicA) {
-        colorMasks[indexA] |= 1u << color;
+    pvMarkColor(colorMasks, indexA, dynamicA, indexB, dynamicB, color);
+    return color;
+}
+
+/// Colours one joint as pvColorConstraint colours a contact, but with the lowest colour neither
+/// dynamic body is in; -1 when every colour is taken. A chain of joints in island order thus takes
+/// two colours, alternating, and each colour holds half of its joints side by side; colours that
+/// rose along the chain would hold one joint each and leave the lanes empty.
+inline int32 pvColorJoint(uint32* colorMasks, int32 indexA, bool dynamicA, int32 indexB, bool dynamicB) {
+    uint32 used = (dynamicA ? colorMasks[indexA] : 0u) | (dynamicB ? colorMasks[indexB] : 0u);
+    uint32 free = ~used;
+    if (free == 0u) {
+        return -1;
     }
-    if (dynamicB) {
-        colorMasks[indexB] |= 1u << color;
-    }
+    int32 color = pvLowestBit(free);
+    pvMarkColor(colorMasks, indexA, dynamicA, indexB, dynamicB, color);
     return color;
 }
 

@@ -1,8 +1,9 @@
-// The coloured solver's contact kernels on eight AVX lanes. This file alone is compiled
+// The coloured solver's contact and joint kernels on eight AVX lanes. This file alone is compiled
 // with AVX2 enabled (and without FMA, so that no multiply and add is fused); the solver
 // calls it only when the processor has AVX2. As in the SSE2 path, every operation is the
 // lane-wise IEEE operation of the scalar path.
 #include "dynamics/contacts/pvContactLanes.h"
+#include "dynamics/contacts/pvJointLanes.h"
 
 #if defined(__AVX2__)
 #include <immintrin.h>
@@ -67,13 +68,16 @@ struct pvAvx2Lane {
 };
 
 const pvLaneKernels k_avx2Kernels = LaneKernels<pvAvx2Lane>();
+const pvJointLaneKernels k_avx2JointKernels = JointLaneKernels<pvAvx2Lane>();
 
 }  // namespace
 
 const pvLaneKernels* const pv_avx2LaneKernels = &k_avx2Kernels;
+const pvJointLaneKernels* const pv_avx2JointKernels = &k_avx2JointKernels;
 
 #else
 
 const pvLaneKernels* const pv_avx2LaneKernels = nullptr;
+const pvJointLaneKernels* const pv_avx2JointKernels = nullptr;
 
 #endif

@@ -1,7 +1,8 @@
-// The coloured solver's contact kernels on plain floats, one lane at a time: the
+// The coloured solver's contact and joint kernels on plain floats, one lane at a time: the
 // reference path, and the serial path of every instruction path for constraints that
 // share bodies.
 #include "dynamics/contacts/pvContactLanes.h"
+#include "dynamics/contacts/pvJointLanes.h"
 
 #include <cmath>
 
@@ -56,10 +57,12 @@ struct pvScalarLane {
 };
 
 const pvLaneKernels k_scalarKernels = LaneKernels<pvScalarLane>();
+const pvJointLaneKernels k_scalarJointKernels = JointLaneKernels<pvScalarLane>();
 
 }  // namespace
 
 const pvLaneKernels* const pv_scalarLaneKernels = &k_scalarKernels;
+const pvJointLaneKernels* const pv_scalarJointKernels = &k_scalarJointKernels;
 
 void pvWarmStartSerial(pvContactBatch* batches, int32 count, float32* velocities) {
     for (int32 i = 0; i < count; ++i) {

@@ -1,8 +1,9 @@
-// The coloured solver's contact kernels on four SSE2 lanes. Every operation is the
+// The coloured solver's contact and joint kernels on four SSE2 lanes. Every operation is the
 // lane-wise IEEE operation of the scalar path: MINPS and MAXPS return their second
 // operand unless the first is smaller (larger), which is Min and Max exactly, and the
 // selections are bitwise.
 #include "dynamics/contacts/pvContactLanes.h"
+#include "dynamics/contacts/pvJointLanes.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 namespace {
@@ -54,13 +55,16 @@ struct pvSse2Lane {
 };
 
 const pvLaneKernels k_sse2Kernels = LaneKernels<pvSse2Lane>();
+const pvJointLaneKernels k_sse2JointKernels = JointLaneKernels<pvSse2Lane>();
 
 }  // namespace
 
 const pvLaneKernels* const pv_sse2LaneKernels = &k_sse2Kernels;
+const pvJointLaneKernels* const pv_sse2JointKernels = &k_sse2JointKernels;
 
 #else
 
 const pvLaneKernels* const pv_sse2LaneKernels = nullptr;
+const pvJointLaneKernels* const pv_sse2JointKernels = nullptr;
 
 #endif

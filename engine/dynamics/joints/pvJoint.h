@@ -103,6 +103,7 @@ protected:
     friend class pvGearJoint;
     friend struct pvSnapshotState;
     friend class pvWorldCheck;
+    friend class pvColoredJointSolver;
 
     /// Builds the kind named by def->type from the allocator; null (nothing allocated) for an
     /// unknown kind or a definition that kind refuses (see each definition record).

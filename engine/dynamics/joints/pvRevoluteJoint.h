@@ -81,6 +81,7 @@ protected:
     friend class pvJoint;
     friend struct pvSnapshotState;
     friend class pvGearJoint;
+    friend class pvColoredJointSolver;  // solves the point constraint in lanes
 
     explicit pvRevoluteJoint(const pvRevoluteJointDef* def);
 
