@@ -7,6 +7,8 @@
 // position error back into the next step.
 #include "dynamics/pvIsland.h"
 
+#include <type_traits>
+
 #include "common/pvStackAllocator.h"
 #include "common/pvTimer.h"
 #include "dynamics/contacts/pvContact.h"
@@ -222,8 +224,13 @@ bool pvIsland::SolveConstraints(Solver* solver, pvProfile* profile, const pvTime
     profile->solveInit = timer.GetMilliseconds();
 
     timer.Reset();
-    for (int32 i = 0; i < step.velocityIterations; ++i) {
-        solver->SolveVelocityConstraints(solverData);
+    // The sequential solver's order is the plain loop's, which the waves keep bit for bit.
+    if (std::is_same<Solver, JointsAndContacts<pvContactSolver>>::value && CanSolveJointsInWaves()) {
+        SolveJointVelocitiesInWaves(solverData, step.velocityIterations);
+    } else {
+        for (int32 i = 0; i < step.velocityIterations; ++i) {
+            solver->SolveVelocityConstraints(solverData);
+        }
     }
 
     // Keep the impulses for warm starting the next step.
@@ -246,6 +253,72 @@ bool pvIsland::SolveConstraints(Solver* solver, pvProfile* profile, const pvTime
 
     profile->solvePosition = timer.GetMilliseconds();
     return positionSolved;
+}
+
+bool pvIsland::CanSolveJointsInWaves() const {
+    // Test hooks replace the contact passes and must see every velocity iteration.
+    if (m_contactCount != 0 || m_jointCount < 2 || m_contactPasses != nullptr) {
+        return false;
+    }
+    for (int32 i = 0; i < m_jointCount; ++i) {
+        if (m_joints[i]->GetType() == e_gearJoint) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A joint's velocity solve reads and writes only its two bodies' velocities and its own state,
+// so two solves without a common body give the same bits in either order. Each solve of the
+// plain loop (iteration k, joint j) gets a wave one after the latest earlier solve on either of
+// its bodies; solving wave after wave, each in the plain loop's order, keeps every body's
+// sequence of solves and so every result. In a chain the next iteration's first joints join
+// the waves of this iteration's last ones.
+void pvIsland::SolveJointVelocitiesInWaves(const pvSolverData& data, int32 iterations) {
+    const int32 solveCount = iterations * m_jointCount;
+    if (solveCount == 0) {
+        return;
+    }
+    int32* bodyWave = static_cast<int32*>(m_allocator->Allocate(m_bodyCount * static_cast<int32>(sizeof(int32))));
+    int32* waveStart =
+        static_cast<int32*>(m_allocator->Allocate((solveCount + 2) * static_cast<int32>(sizeof(int32))));
+    int32* solveWave = static_cast<int32*>(m_allocator->Allocate(solveCount * static_cast<int32>(sizeof(int32))));
+    int32* schedule = static_cast<int32*>(m_allocator->Allocate(solveCount * static_cast<int32>(sizeof(int32))));
+
+    for (int32 i = 0; i < m_bodyCount; ++i) {
+        bodyWave[i] = 0;
+    }
+    for (int32 i = 0; i < solveCount + 2; ++i) {
+        waveStart[i] = 0;
+    }
+    for (int32 s = 0; s < solveCount; ++s) {
+        const pvJoint* joint = m_joints[s % m_jointCount];
+        int32 indexA = joint->m_bodyA->m_islandIndex;
+        int32 indexB = joint->m_bodyB->m_islandIndex;
+        int32 wave = pvMax(bodyWave[indexA], bodyWave[indexB]) + 1;
+        bodyWave[indexA] = wave;
+        bodyWave[indexB] = wave;
+        solveWave[s] = wave;
+        ++waveStart[wave];
+    }
+    int32 start = 0;
+    for (int32 wave = 1; wave <= solveCount; ++wave) {
+        int32 n = waveStart[wave];
+        waveStart[wave] = start;
+        start += n;
+    }
+    for (int32 s = 0; s < solveCount; ++s) {
+        schedule[waveStart[solveWave[s]]++] = s % m_jointCount;
+    }
+
+    for (int32 s = 0; s < solveCount; ++s) {
+        m_joints[schedule[s]]->SolveVelocityConstraints(data);
+    }
+
+    m_allocator->Free(schedule);
+    m_allocator->Free(solveWave);
+    m_allocator->Free(waveStart);
+    m_allocator->Free(bodyWave);
 }
 
 void pvIsland::UpdateSleep(float32 h, bool positionSolved) {
