@@ -276,49 +276,66 @@ bool pvIsland::CanSolveJointsInWaves() const {
 // the waves of this iteration's last ones.
 void pvIsland::SolveJointVelocitiesInWaves(const pvSolverData& data, int32 iterations) {
     const int32 solveCount = iterations * m_jointCount;
-    if (solveCount == 0) {
+    if (solveCount <= 0) {
         return;
     }
+    // Scratch, freed in reverse order.
+    int32* jointBodies =
+        static_cast<int32*>(m_allocator->Allocate(2 * m_jointCount * static_cast<int32>(sizeof(int32))));
     int32* bodyWave = static_cast<int32*>(m_allocator->Allocate(m_bodyCount * static_cast<int32>(sizeof(int32))));
     int32* waveStart =
         static_cast<int32*>(m_allocator->Allocate((solveCount + 2) * static_cast<int32>(sizeof(int32))));
     int32* solveWave = static_cast<int32*>(m_allocator->Allocate(solveCount * static_cast<int32>(sizeof(int32))));
-    int32* schedule = static_cast<int32*>(m_allocator->Allocate(solveCount * static_cast<int32>(sizeof(int32))));
+    pvJoint** schedule =
+        static_cast<pvJoint**>(m_allocator->Allocate(solveCount * static_cast<int32>(sizeof(pvJoint*))));
 
+    for (int32 j = 0; j < m_jointCount; ++j) {
+        jointBodies[2 * j + 0] = m_joints[j]->m_bodyA->m_islandIndex;
+        jointBodies[2 * j + 1] = m_joints[j]->m_bodyB->m_islandIndex;
+    }
     for (int32 i = 0; i < m_bodyCount; ++i) {
         bodyWave[i] = 0;
     }
     for (int32 i = 0; i < solveCount + 2; ++i) {
         waveStart[i] = 0;
     }
-    for (int32 s = 0; s < solveCount; ++s) {
-        const pvJoint* joint = m_joints[s % m_jointCount];
-        int32 indexA = joint->m_bodyA->m_islandIndex;
-        int32 indexB = joint->m_bodyB->m_islandIndex;
-        int32 wave = pvMax(bodyWave[indexA], bodyWave[indexB]) + 1;
-        bodyWave[indexA] = wave;
-        bodyWave[indexB] = wave;
-        solveWave[s] = wave;
-        ++waveStart[wave];
+    int32 lastWave = 0;
+    int32* wave = solveWave;
+    for (int32 k = 0; k < iterations; ++k) {
+        for (int32 j = 0; j < m_jointCount; ++j) {
+            int32 indexA = jointBodies[2 * j + 0];
+            int32 indexB = jointBodies[2 * j + 1];
+            int32 w = pvMax(bodyWave[indexA], bodyWave[indexB]) + 1;
+            bodyWave[indexA] = w;
+            bodyWave[indexB] = w;
+            *wave++ = w;
+            ++waveStart[w];
+            lastWave = pvMax(lastWave, w);
+        }
     }
+    // Wave sizes to first positions, then the solves in the plain loop's order within each wave.
     int32 start = 0;
-    for (int32 wave = 1; wave <= solveCount; ++wave) {
-        int32 n = waveStart[wave];
-        waveStart[wave] = start;
+    for (int32 w = 1; w <= lastWave; ++w) {
+        int32 n = waveStart[w];
+        waveStart[w] = start;
         start += n;
     }
-    for (int32 s = 0; s < solveCount; ++s) {
-        schedule[waveStart[solveWave[s]]++] = s % m_jointCount;
+    wave = solveWave;
+    for (int32 k = 0; k < iterations; ++k) {
+        for (int32 j = 0; j < m_jointCount; ++j) {
+            schedule[waveStart[*wave++]++] = m_joints[j];
+        }
     }
 
-    for (int32 s = 0; s < solveCount; ++s) {
-        m_joints[schedule[s]]->SolveVelocityConstraints(data);
+    for (int32 i = 0; i < solveCount; ++i) {
+        schedule[i]->SolveVelocityConstraints(data);
     }
 
     m_allocator->Free(schedule);
     m_allocator->Free(solveWave);
     m_allocator->Free(waveStart);
     m_allocator->Free(bodyWave);
+    m_allocator->Free(jointBodies);
 }
 
 void pvIsland::UpdateSleep(float32 h, bool positionSolved) {
