@@ -7,6 +7,8 @@
 // position error back into the next step.
 #include "dynamics/pvIsland.h"
 
+#include <type_traits>
+
 #include "common/pvStackAllocator.h"
 #include "common/pvTimer.h"
 #include "dynamics/contacts/pvContact.h"
@@ -222,8 +224,13 @@ bool pvIsland::SolveConstraints(Solver* solver, pvProfile* profile, const pvTime
     profile->solveInit = timer.GetMilliseconds();
 
     timer.Reset();
-    for (int32 i = 0; i < step.velocityIterations; ++i) {
-        solver->SolveVelocityConstraints(solverData);
+    // The sequential solver's order is the plain loop's, which the waves keep bit for bit.
+    if (std::is_same<Solver, JointsAndContacts<pvContactSolver>>::value && CanSolveJointsInWaves()) {
+        SolveJointVelocitiesInWaves(solverData, step.velocityIterations);
+    } else {
+        for (int32 i = 0; i < step.velocityIterations; ++i) {
+            solver->SolveVelocityConstraints(solverData);
+        }
     }
 
     // Keep the impulses for warm starting the next step.
@@ -246,6 +253,89 @@ bool pvIsland::SolveConstraints(Solver* solver, pvProfile* profile, const pvTime
 
     profile->solvePosition = timer.GetMilliseconds();
     return positionSolved;
+}
+
+bool pvIsland::CanSolveJointsInWaves() const {
+    // Test hooks replace the contact passes and must see every velocity iteration.
+    if (m_contactCount != 0 || m_jointCount < 2 || m_contactPasses != nullptr) {
+        return false;
+    }
+    for (int32 i = 0; i < m_jointCount; ++i) {
+        if (m_joints[i]->GetType() == e_gearJoint) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A joint's velocity solve reads and writes only its two bodies' velocities and its own state,
+// so two solves without a common body give the same bits in either order. Each solve of the
+// plain loop (iteration k, joint j) gets a wave one after the latest earlier solve on either of
+// its bodies; solving wave after wave, each in the plain loop's order, keeps every body's
+// sequence of solves and so every result. In a chain the next iteration's first joints join
+// the waves of this iteration's last ones.
+void pvIsland::SolveJointVelocitiesInWaves(const pvSolverData& data, int32 iterations) {
+    const int32 solveCount = iterations * m_jointCount;
+    if (solveCount <= 0) {
+        return;
+    }
+    // Scratch, freed in reverse order.
+    int32* jointBodies =
+        static_cast<int32*>(m_allocator->Allocate(2 * m_jointCount * static_cast<int32>(sizeof(int32))));
+    int32* bodyWave = static_cast<int32*>(m_allocator->Allocate(m_bodyCount * static_cast<int32>(sizeof(int32))));
+    int32* waveStart =
+        static_cast<int32*>(m_allocator->Allocate((solveCount + 2) * static_cast<int32>(sizeof(int32))));
+    int32* solveWave = static_cast<int32*>(m_allocator->Allocate(solveCount * static_cast<int32>(sizeof(int32))));
+    pvJoint** schedule =
+        static_cast<pvJoint**>(m_allocator->Allocate(solveCount * static_cast<int32>(sizeof(pvJoint*))));
+
+    for (int32 j = 0; j < m_jointCount; ++j) {
+        jointBodies[2 * j + 0] = m_joints[j]->m_bodyA->m_islandIndex;
+        jointBodies[2 * j + 1] = m_joints[j]->m_bodyB->m_islandIndex;
+    }
+    for (int32 i = 0; i < m_bodyCount; ++i) {
+        bodyWave[i] = 0;
+    }
+    for (int32 i = 0; i < solveCount + 2; ++i) {
+        waveStart[i] = 0;
+    }
+    int32 lastWave = 0;
+    int32* wave = solveWave;
+    for (int32 k = 0; k < iterations; ++k) {
+        for (int32 j = 0; j < m_jointCount; ++j) {
+            int32 indexA = jointBodies[2 * j + 0];
+            int32 indexB = jointBodies[2 * j + 1];
+            int32 w = pvMax(bodyWave[indexA], bodyWave[indexB]) + 1;
+            bodyWave[indexA] = w;
+            bodyWave[indexB] = w;
+            *wave++ = w;
+            ++waveStart[w];
+            lastWave = pvMax(lastWave, w);
+        }
+    }
+    // Wave sizes to first positions, then the solves in the plain loop's order within each wave.
+    int32 start = 0;
+    for (int32 w = 1; w <= lastWave; ++w) {
+        int32 n = waveStart[w];
+        waveStart[w] = start;
+        start += n;
+    }
+    wave = solveWave;
+    for (int32 k = 0; k < iterations; ++k) {
+        for (int32 j = 0; j < m_jointCount; ++j) {
+            schedule[waveStart[*wave++]++] = m_joints[j];
+        }
+    }
+
+    for (int32 i = 0; i < solveCount; ++i) {
+        schedule[i]->SolveVelocityConstraints(data);
+    }
+
+    m_allocator->Free(schedule);
+    m_allocator->Free(solveWave);
+    m_allocator->Free(waveStart);
+    m_allocator->Free(bodyWave);
+    m_allocator->Free(jointBodies);
 }
 
 void pvIsland::UpdateSleep(float32 h, bool positionSolved) {

@@ -119,6 +119,14 @@ class pvIsland {
     /// *stored is false when StoreBodies discarded a solution that was not finite.
     template <class Solver>
     bool SolveConstraints(Solver* solver, pvProfile* profile, const pvTimeStep& step, bool* stored);
+
+    /// True when the velocity iterations may go in waves (SolveJointVelocitiesInWaves): the island
+    /// has joints and no contacts, and no gear joint (whose bodies reach beyond its own two).
+    bool CanSolveJointsInWaves() const;
+    /// The velocity iterations of an island of joints only, with the results of the plain loop
+    /// bit for bit: a joint's solve in one iteration is moved ahead of the solves it shares no
+    /// body with, so that the processor can overlap solves of neighbouring iterations.
+    void SolveJointVelocitiesInWaves(const pvSolverData& data, int32 iterations);
 };
 
 #endif

@@ -17,9 +17,13 @@
 #include "dynamics/StepTestScenes.h"
 #include "dynamics/contacts/pvContactSolver.h"
 #include "dynamics/joints/pvDistanceJoint.h"
+#include "dynamics/joints/pvFrictionJoint.h"
 #include "dynamics/joints/pvPrismaticJoint.h"
+#include "dynamics/joints/pvPulleyJoint.h"
 #include "dynamics/joints/pvRevoluteJoint.h"
+#include "dynamics/joints/pvRopeJoint.h"
 #include "dynamics/joints/pvWeldJoint.h"
+#include "dynamics/joints/pvWheelJoint.h"
 #include "dynamics/pvContactManager.h"
 #include "dynamics/pvStepHooks.h"
 
@@ -671,4 +675,151 @@ TEST(Differential, FastPathsGiveTheResultsOfThePlainOrderOnRandomWorlds) {
     EXPECT_GT(plain.tangentSpeeds, 100);
     EXPECT_GT(sensorToggles, 100);
     EXPECT_GT(bulletToggles, 100);
+}
+
+namespace {
+
+// A joint between a and b of the given kind at anchor; the links never collide (group -1), so
+// every island of these worlds has joints only.
+void AddJoint(pvWorld* world, int kind, pvBody* a, pvBody* b, const pvVec2& anchor) {
+    switch (kind % 7) {
+        case 0: {
+            pvRevoluteJointDef d;
+            d.Initialize(a, b, anchor);
+            d.enableLimit = kind % 2 == 0;
+            d.lowerAngle = -0.4f;
+            d.upperAngle = 0.3f;
+            d.enableMotor = kind % 3 == 0;
+            d.motorSpeed = 1.5f;
+            d.maxMotorTorque = 40.0f;
+            world->CreateJoint(&d);
+        } break;
+        case 1: {
+            pvDistanceJointDef d;
+            d.Initialize(a, b, a->GetWorldCenter(), anchor);
+            d.frequencyHz = 3.0f;
+            d.dampingRatio = 0.4f;
+            world->CreateJoint(&d);
+        } break;
+        case 2: {
+            pvWeldJointDef d;
+            d.Initialize(a, b, anchor);
+            world->CreateJoint(&d);
+        } break;
+        case 3: {
+            pvPrismaticJointDef d;
+            d.Initialize(a, b, anchor, pvVec2(0.6f, 0.8f));
+            d.enableLimit = true;
+            d.lowerTranslation = -0.5f;
+            d.upperTranslation = 0.5f;
+            world->CreateJoint(&d);
+        } break;
+        case 4: {
+            pvWheelJointDef d;
+            d.Initialize(a, b, anchor, pvVec2(0.0f, 1.0f));
+            d.enableMotor = true;
+            d.motorSpeed = -2.0f;
+            d.maxMotorTorque = 20.0f;
+            world->CreateJoint(&d);
+        } break;
+        case 5: {
+            pvRopeJointDef d;
+            d.bodyA = a;
+            d.bodyB = b;
+            d.localAnchorA.SetZero();
+            d.localAnchorB.SetZero();
+            d.maxLength = 0.9f * (b->GetWorldCenter() - a->GetWorldCenter()).Length();
+            world->CreateJoint(&d);
+        } break;
+        default: {
+            pvFrictionJointDef d;
+            d.Initialize(a, b, anchor);
+            d.maxForce = 15.0f;
+            d.maxTorque = 5.0f;
+            world->CreateJoint(&d);
+        } break;
+    }
+}
+
+// Islands of joints only: chains hanging from the ground, a body with several children, loops,
+// every joint kind but the gear, and a pulley, from a fixed seed.
+void BuildJointWorld(uint32 seed, pvWorld* world) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    pvBodyDef groundDef;
+    pvBody* ground = world->CreateBody(&groundDef);
+
+    pvPolygonShape box;
+    box.SetAsBox(0.1f, 0.3f);
+    pvFixtureDef fd;
+    fd.shape = &box;
+    fd.density = 5.0f;
+    fd.filter.groupIndex = -1;
+
+    for (int island = 0; island < 6; ++island) {
+        std::vector<pvBody*> bodies;
+        float32 x = 3.0f * static_cast<float32>(island);
+        int count = 3 + static_cast<int>(rng() % 12u);
+        for (int i = 0; i < count; ++i) {
+            pvBodyDef bd;
+            bd.type = pv_dynamicBody;
+            bd.position.Set(x + 0.7f * unit(rng), -0.6f * static_cast<float32>(i) - 0.3f);
+            bd.angle = unit(rng) - 0.5f;
+            bd.angularVelocity = 2.0f * unit(rng) - 1.0f;
+            pvBody* body = world->CreateBody(&bd);
+            body->CreateFixture(&fd);
+            // Mostly a chain; now and then a branch from an earlier body or a second joint to it
+            // (a loop), and a second anchor on the ground.
+            int parent = static_cast<int>(bodies.size()) - 1;
+            if (parent > 0 && rng() % 4u == 0u) {
+                parent = static_cast<int>(rng() % static_cast<uint32>(parent));
+            }
+            pvBody* above = parent < 0 ? ground : bodies[static_cast<size_t>(parent)];
+            pvVec2 anchor = 0.5f * (above->GetWorldCenter() + body->GetWorldCenter());
+            AddJoint(world, static_cast<int>(rng() % 14u), above, body, anchor);
+            if (parent > 0 && rng() % 5u == 0u) {
+                AddJoint(world, static_cast<int>(rng() % 14u), bodies[0], body, body->GetWorldCenter());
+            }
+            if (rng() % 7u == 0u) {
+                AddJoint(world, 0, ground, body, body->GetWorldCenter());
+            }
+            bodies.push_back(body);
+        }
+        if (bodies.size() >= 2) {
+            pvPulleyJointDef d;
+            pvBody* a = bodies[0];
+            pvBody* b = bodies.back();
+            d.Initialize(a, b, a->GetWorldCenter() + pvVec2(0.0f, 4.0f), b->GetWorldCenter() + pvVec2(0.0f, 4.0f),
+                         a->GetWorldCenter(), b->GetWorldCenter(), 1.5f);
+            world->CreateJoint(&d);
+        }
+    }
+}
+
+}  // namespace
+
+// The velocity iterations of an island of joints only go in waves; a world with a contact pass
+// installed (any hook) takes the plain loop, iteration after iteration.
+TEST(Differential, JointIslandsSolvedInWavesGiveThePlainLoopsResults) {
+    PlainContactSolver plain;
+    pvStepHooks hooks;
+    hooks.contactSolver = &plain;
+    for (uint32 seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        pvWorld engine(pvVec2(0.0f, -10.0f));
+        pvWorld reference(pvVec2(0.0f, -10.0f));
+        BuildJointWorld(seed, &engine);
+        BuildJointWorld(seed, &reference);
+        ASSERT_GT(engine.GetJointCount(), 30);
+        pvSetStepHooks(&reference, &hooks);
+        for (int step = 0; step < 120; ++step) {
+            // Warm starting off for a while gives the iterations other start values.
+            engine.SetWarmStarting(step < 60 || step >= 80);
+            reference.SetWarmStarting(step < 60 || step >= 80);
+            engine.Step(kHz60, 8, 3);
+            reference.Step(kHz60, 8, 3);
+            ASSERT_EQ(StateBits(engine), StateBits(reference)) << "after step " << step + 1;
+            ASSERT_EQ(engine.GetContactCount(), 0);
+        }
+    }
 }

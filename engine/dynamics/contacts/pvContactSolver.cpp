@@ -227,6 +227,19 @@ bool IsInert(float32 invMass, float32 invI, const pvPosition& p, const pvVelocit
     return true;
 }
 
+// True when the contacts of body pairs b0 and b1 have a body in common that is not inert
+// (bodyLevel -1).
+bool ShareChangingBody(const int32* b0, const int32* b1, const int32* bodyLevel) {
+    for (int32 i = 0; i < 2; ++i) {
+        for (int32 j = 0; j < 2; ++j) {
+            if (b0[i] == b1[j] && bodyLevel[b0[i]] >= 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 // [SECTION] Construction
@@ -248,6 +261,8 @@ void pvContactSolver::OrderConstraints() {
     int32* levelStart =
         static_cast<int32*>(m_allocator->Allocate((m_count + 2) * static_cast<int32>(sizeof(int32))));
     int32* contactLevel = static_cast<int32*>(m_allocator->Allocate(m_count * static_cast<int32>(sizeof(int32))));
+    int32* contactBodies =
+        static_cast<int32*>(m_allocator->Allocate(2 * m_count * static_cast<int32>(sizeof(int32))));
 
     for (int32 i = 0; i < m_bodyCount; ++i) {
         bodyLevel[i] = 0;
@@ -261,6 +276,8 @@ void pvContactSolver::OrderConstraints() {
         const pvBody* bodyB = m_contacts[i]->m_fixtureB->GetBody();
         int32 indexA = bodyA->m_islandIndex;
         int32 indexB = bodyB->m_islandIndex;
+        contactBodies[2 * i + 0] = indexA;
+        contactBodies[2 * i + 1] = indexB;
         if (bodyLevel[indexA] == 0 &&
             IsInert(bodyA->m_invMass, bodyA->m_invI, m_positions[indexA], m_velocities[indexA])) {
             bodyLevel[indexA] = -1;
@@ -293,11 +310,15 @@ void pvContactSolver::OrderConstraints() {
         m_order[slot] = i;
         m_slotOfContact[i] = slot;
     }
+    // Neighbours of one level share no changing body; neighbours across a level boundary often
+    // share none either, and are then solved side by side as well.
     for (int32 i = 0; i + 1 < m_count; ++i) {
-        m_independentOfNext[i] = contactLevel[m_order[i]] == contactLevel[m_order[i + 1]];
+        m_independentOfNext[i] = contactLevel[m_order[i]] == contactLevel[m_order[i + 1]] ||
+                                 !ShareChangingBody(contactBodies + 2 * m_order[i], contactBodies + 2 * m_order[i + 1], bodyLevel);
     }
     m_independentOfNext[m_count - 1] = false;
 
+    m_allocator->Free(contactBodies);
     m_allocator->Free(contactLevel);
     m_allocator->Free(levelStart);
     m_allocator->Free(bodyLevel);

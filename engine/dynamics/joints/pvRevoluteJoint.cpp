@@ -34,6 +34,7 @@ pvRevoluteJoint::pvRevoluteJoint(const pvRevoluteJointDef* def) : pvJoint(def) {
     m_localCenterB.SetZero();
     m_invMassA = m_invMassB = m_invIA = m_invIB = 0.0f;
     m_mass.SetZero();
+    m_pointDet = 0.0f;
     m_motorMass = 0.0f;
 }
 
@@ -73,6 +74,12 @@ void pvRevoluteJoint::InitVelocityConstraints(const pvSolverData& data) {
     m_mass.ex.z = m_mass.ez.x;
     m_mass.ey.z = m_mass.ez.y;
     m_mass.ez.z = iA + iB;
+
+    // The iterations solve this block every time with the same determinant.
+    m_pointDet = m_mass.ex.x * m_mass.ey.y - m_mass.ey.x * m_mass.ex.y;
+    if (m_pointDet != 0.0f) {
+        m_pointDet = 1.0f / m_pointDet;
+    }
 
     m_motorMass = iA + iB;
     if (m_motorMass > 0.0f) {
@@ -164,7 +171,7 @@ void pvRevoluteJoint::SolveVelocityConstraints(const pvSolverData& data) {
             if (newImpulse < 0.0f) {
                 // The limit would pull: drop its row and solve the point constraint alone.
                 pvVec2 rhs = -Cdot1 + m_impulse.z * pvVec2(m_mass.ez.x, m_mass.ez.y);
-                pvVec2 reduced = m_mass.Solve22(rhs);
+                pvVec2 reduced = SolvePoint(rhs);
                 impulse.x = reduced.x;
                 impulse.y = reduced.y;
                 impulse.z = -m_impulse.z;
@@ -178,7 +185,7 @@ void pvRevoluteJoint::SolveVelocityConstraints(const pvSolverData& data) {
             float32 newImpulse = m_impulse.z + impulse.z;
             if (newImpulse > 0.0f) {
                 pvVec2 rhs = -Cdot1 + m_impulse.z * pvVec2(m_mass.ez.x, m_mass.ez.y);
-                pvVec2 reduced = m_mass.Solve22(rhs);
+                pvVec2 reduced = SolvePoint(rhs);
                 impulse.x = reduced.x;
                 impulse.y = reduced.y;
                 impulse.z = -m_impulse.z;
@@ -199,7 +206,7 @@ void pvRevoluteJoint::SolveVelocityConstraints(const pvSolverData& data) {
         wB += iB * (pvCross(m_rB, P) + impulse.z);
     } else {
         pvVec2 Cdot = vB + pvCross(wB, m_rB) - vA - pvCross(wA, m_rA);
-        pvVec2 impulse = m_mass.Solve22(-Cdot);
+        pvVec2 impulse = SolvePoint(-Cdot);
 
         m_impulse.x += impulse.x;
         m_impulse.y += impulse.y;

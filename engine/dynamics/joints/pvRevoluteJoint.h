@@ -93,6 +93,15 @@ protected:
     void SolveVelocityConstraints(const pvSolverData& data) override;
     bool SolvePositionConstraints(const pvSolverData& data) override;
 
+    /// Solves the upper-left 2x2 block of m_mass for b, as pvMat33::Solve22 does, with the
+    /// block's inverse determinant taken from the step's set-up instead of computed again.
+    pvVec2 SolvePoint(const pvVec2& b) const {
+        pvVec2 x;
+        x.x = m_pointDet * (m_mass.ey.y * b.x - m_mass.ey.x * b.y);
+        x.y = m_pointDet * (m_mass.ex.x * b.y - m_mass.ex.y * b.x);
+        return x;
+    }
+
     pvVec2 m_localAnchorA;
     pvVec2 m_localAnchorB;
     pvVec3 m_impulse;
@@ -119,6 +128,7 @@ protected:
     float32 m_invIA;
     float32 m_invIB;
     pvMat33 m_mass;  // constraint matrix K, not inverted
+    float32 m_pointDet;  // inverse determinant of m_mass's upper-left 2x2 block, 0 when singular
     float32 m_motorMass;
     pvLimitState m_limitState;
 };
