@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "collision/pvBroadPhase.h"
+#include "collision/pvCollision.h"
+#include "common/pvScratchBuffer.h"
 
 class pvBlockAllocator;
 class pvBody;
@@ -14,6 +16,7 @@ class pvContact;
 class pvContactFilter;
 class pvContactListener;
 class pvProxyPairSet;
+struct pvTaskSystem;
 struct pvFixtureProxy;
 
 /// Broad-phase, contact list, contact filter and contact listener of one world.
@@ -79,10 +82,22 @@ class pvContactManager {
     /// The list head when the candidates were chosen: contacts in front of it came later.
     pvContact* m_toiCandidatesHead;
 
+    /// Where Collide evaluates manifolds in parallel (the world's; null: on the calling thread).
+    const pvTaskSystem* m_tasks;
+
   private:
     friend struct pvSnapshotState;
 
     struct PairCollector;
+    struct NarrowPhase;
+    static void EvaluateContacts(void* narrowPhase, int32 task);
+
+    /// The manifolds of the contacts that are awake now, evaluated in parallel ahead of the
+    /// serial pass of Collide, which uses them where nothing changed in between. Returns how many
+    /// contacts *contacts lists, in list order; (*oldManifolds)[i] is the manifold contact i had
+    /// before, and (*states)[i] says whether it was evaluated (not for a sensor's or boxes apart)
+    /// and then touching.
+    int32 EvaluateAhead(pvContact*** contacts, pvManifold** oldManifolds, uint8** states);
 
     /// AddPair's work for a pair that has no contact yet; key is the pair's key in m_pairSet.
     void AddNewPair(pvFixtureProxy* proxyA, pvFixtureProxy* proxyB, std::uint64_t key);
@@ -103,6 +118,9 @@ class pvContactManager {
     pvFixtureProxy** m_newPairs;
     int32 m_newPairCount;     ///< pairs
     int32 m_newPairCapacity;  ///< pairs
+
+    /// The arrays of EvaluateAhead, kept between steps.
+    pvScratchBuffer m_narrowPhaseScratch;
 };
 
 #endif

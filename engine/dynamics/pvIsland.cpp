@@ -103,6 +103,7 @@ pvIsland::pvIsland(int32 bodyCapacity, int32 contactCapacity, int32 jointCapacit
     m_listener = listener;
     m_contactPasses = nullptr;
     m_scratch = nullptr;
+    m_tasks = nullptr;
 
     m_bodies =
         static_cast<pvBody**>(m_allocator->Allocate(bodyCapacity * static_cast<int32>(sizeof(pvBody*))));
@@ -185,6 +186,7 @@ void pvIsland::Solve(pvProfile* profile, const pvTimeStep& step, const pvVec2& g
     if (order == pv_coloredOrder && m_scratch != nullptr &&
         pvColoredContactSolver::CanSolve(m_contactCount, m_bodyCount)) {
         pvColoredContactSolver contactSolver(&contactSolverDef, m_bodies, m_scratch);
+        contactSolver.SetTasks(m_tasks);
         pvColoredJointSolver jointSolver(m_joints, m_jointCount, m_bodies, m_bodyCount, m_allocator);
         pvColoredIslandSolver solver(&contactSolver, &jointSolver);
         positionSolved = SolveConstraints(&solver, profile, step, &stored);

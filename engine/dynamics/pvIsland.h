@@ -14,6 +14,7 @@ class pvContactListener;
 class pvJoint;
 class pvScratchBuffer;
 class pvStackAllocator;
+struct pvTaskSystem;
 class pvContactSolverPasses;
 struct pvContactVelocityConstraint;
 
@@ -94,6 +95,8 @@ class pvIsland {
     /// Memory the coloured solver lays its arrays out in; the world's, set after construction.
     /// Islands solved in sequential order need none.
     pvScratchBuffer* m_scratch;
+    /// Where the coloured solver splits the colours of a large island; null: on the calling thread.
+    const pvTaskSystem* m_tasks;
 
     pvBody** m_bodies;
     pvContact** m_contacts;

@@ -9,6 +9,7 @@
 #include "common/pvMath.h"
 #include "common/pvScratchBuffer.h"
 #include "common/pvStackAllocator.h"
+#include "common/pvThreadPool.h"
 #include "dynamics/pvContactManager.h"
 #include "dynamics/pvTimeStep.h"
 #include "dynamics/pvWorldCallbacks.h"
@@ -139,6 +140,30 @@ public:
     void SetSolverOrder(pvSolverOrder order);
     pvSolverOrder GetSolverOrder() const { return m_solverOrder; }
 
+    /// Runs the step's parallel passes on count threads, the calling thread being one of them (1 to
+    /// pv_maxThreads; other values are clamped). With threads, the narrow phase updates contacts in
+    /// parallel, independent islands are solved in parallel with either solver, and the coloured
+    /// solver splits each colour of a large island over the threads. The results are the same bits
+    /// as with one thread, and every listener and filter call comes on the calling thread in the
+    /// same order. With 1 (the default) no thread is started. The world starts count - 1 workers
+    /// (fewer if the system refuses threads; GetThreadCount then tells), which spin briefly after
+    /// each pass and then sleep, and stops them when the count changes or the world is destroyed.
+    /// Replaces a task runner set before. Does nothing while the world is locked.
+    void SetThreadCount(int32 count);
+
+    /// Threads (or, with a task runner, tasks per pass) the step's parallel passes use; 1 by default.
+    int32 GetThreadCount() const { return m_tasks.taskCount; }
+
+    /// Runs the step's parallel passes through a job system of the program's own instead of the
+    /// world's threads: each pass calls runner(task, context, n, userContext) with n from 2 to
+    /// taskCount (1 to pv_maxThreads, clamped). The runner must call task(context, i) exactly once for
+    /// each i in 0 .. n - 1, on any threads, in any order or all at once, and return only after
+    /// every one of those calls has returned; it is called from the thread that called Step, and the
+    /// tasks must not wait for each other (one thread running them one after another is correct, if
+    /// slow). The tasks call no user code. A null runner or a taskCount of 1 runs every pass on the
+    /// calling thread. Stops the world's own threads. Does nothing while the world is locked.
+    void SetTaskRunner(pvTaskRunner* runner, void* userContext, int32 taskCount);
+
     /// With sub-stepping on, each step handles at most one time-of-impact event.
     void SetSubStepping(bool flag) { m_subStepping = flag; }
     bool GetSubStepping() const { return m_subStepping; }
@@ -266,6 +291,11 @@ private:
     /// Where the coloured solver lays out its per-island arrays; kept from step to step, it holds
     /// nothing of the world's state.
     pvScratchBuffer m_solverScratch;
+
+    /// How the parallel passes run (SetThreadCount, SetTaskRunner); one task by default.
+    pvTaskSystem m_tasks;
+    /// The world's own workers, or null.
+    pvThreadPool* m_threadPool;
 
     /// False only while a sub-stepped continuous pass is unfinished.
     bool m_stepComplete;

@@ -113,6 +113,7 @@ void pvWorld::Solve(const pvTimeStep& step) {
                     m_contactManager.m_contactListener);
     island.m_contactPasses = m_hooks != nullptr ? m_hooks->contactSolver : nullptr;
     island.m_scratch = &m_solverScratch;
+    island.m_tasks = &m_tasks;
 
     // Contacts carry no island flag between passes: each pass clears the flags it sets.
     for (pvBody* b = m_bodyList; b; b = b->m_next) {
