@@ -117,6 +117,9 @@ void pvWorld::SetThreadCount(int32 count) {
     if (m_tasks.runner == &pvThreadPool::RunTasks && m_threadPool->GetThreadCount() == count) {
         return;
     }
+    if (count == 1 && m_tasks.runner == nullptr) {
+        return;
+    }
     SetTaskRunner(nullptr, nullptr, 1);
     if (count == 1) {
         return;

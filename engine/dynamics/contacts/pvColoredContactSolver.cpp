@@ -368,7 +368,9 @@ float32 pvColoredContactSolver::SolveColor(int32 what, int32 c, float32 minSepar
             segments[segmentCount++] = {m_positionStart[c][kind], end, kPositionKernel + kind};
         }
     } else if (what == kWarmStart) {
-        segments[segmentCount++] = {m_twoPointStart[c], m_twoPointStart[c + 1], kWarmStartKernel};
+        // Two segments, so that the two-point batches' last one is known too (see below).
+        segments[segmentCount++] = {m_twoPointStart[c], m_onePointStart[c], kWarmStartKernel};
+        segments[segmentCount++] = {m_onePointStart[c], m_twoPointStart[c + 1], kWarmStartKernel};
     } else {
         segments[segmentCount++] = {m_twoPointStart[c], m_onePointStart[c], kTwoPointKernel};
         segments[segmentCount++] = {m_onePointStart[c], m_twoPointStart[c + 1], kOnePointKernel};
