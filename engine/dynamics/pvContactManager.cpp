@@ -7,6 +7,7 @@
 
 #include "collision/pvProxyPairSet.h"
 #include "common/pvThreadPool.h"
+#include "common/pvTimer.h"
 #include "dynamics/contacts/pvContact.h"
 #include "dynamics/pvBody.h"
 #include "dynamics/pvFixture.h"
@@ -245,7 +246,10 @@ void pvContactManager::Collide(bool forgetImpacts) {
     pvManifold* aheadOld = nullptr;
     uint8* aheadStates = nullptr;
     int32 aheadCount = 0;
-    if (m_tasks != nullptr && m_tasks->taskCount > 1 && m_contactCount >= kMinParallelContacts) {
+    const bool threaded = m_tasks != nullptr && m_tasks->taskCount > 1 && m_contactCount >= kMinParallelContacts;
+    const bool parallel = threaded && m_narrowPhaseChoice.ChooseParallel();
+    pvTimer timer;
+    if (parallel) {
         aheadCount = EvaluateAhead(&aheadContacts, &aheadOld, &aheadStates);
     }
     int32 ahead = 0;
@@ -346,6 +350,10 @@ void pvContactManager::Collide(bool forgetImpacts) {
         c = c->GetNext();
     }
 
+    if (threaded) {
+        m_narrowPhaseChoice.Measured(parallel, timer.GetMilliseconds(), m_contactCount);
+    }
+
     // The continuous pass searches from the list head, so the candidates are kept newest last.
     for (int32 i = 0, j = m_toiCandidateCount - 1; i < j; ++i, --j) {
         pvContact* t = m_toiCandidates[i];
@@ -353,6 +361,41 @@ void pvContactManager::Collide(bool forgetImpacts) {
         m_toiCandidates[j] = t;
     }
     m_toiCandidatesHead = m_contactList;
+}
+
+namespace {
+
+bool g_alwaysParallel = false;
+
+}  // namespace
+
+void pvSetAlwaysParallel(bool always) {
+    g_alwaysParallel = always;
+}
+
+bool pvParallelChoice::ChooseParallel() {
+    if (g_alwaysParallel) {
+        return true;
+    }
+    ++m_passes;
+    // Each way is timed until it has a figure, then the slower one again every so often, since
+    // the scene and the machine's load change.
+    if (m_serialTime < 0.0f) {
+        return false;
+    }
+    if (m_parallelTime < 0.0f) {
+        return true;
+    }
+    const bool faster = m_parallelTime < m_serialTime;
+    return (m_passes % kRetryPasses == 0) ? !faster : faster;
+}
+
+void pvParallelChoice::Measured(bool parallel, float32 milliseconds, int32 items) {
+    // Per item, so that a growing scene does not favour the way timed when it was small; a new
+    // figure counts for a quarter, so one slow pass (the system took the core) does not decide.
+    const float32 perItem = milliseconds / static_cast<float32>(pvMax(items, 1));
+    float32& figure = parallel ? m_parallelTime : m_serialTime;
+    figure = figure < 0.0f ? perItem : 0.75f * figure + 0.25f * perItem;
 }
 
 // Takes the broad-phase's pairs in their order, so that the lookups can be asked for ahead.

@@ -19,6 +19,29 @@ class pvProxyPairSet;
 struct pvTaskSystem;
 struct pvFixtureProxy;
 
+/// Whether a pass of the step pays for running on worker threads: both ways give the same bits,
+/// and which is faster depends on the machine (how dear moving data between cores is) and on the
+/// scene (how much work each item is), so each way is timed and the faster one taken.
+class pvParallelChoice {
+  public:
+    /// True when the next pass should run in parallel.
+    bool ChooseParallel();
+    /// The time the pass took over items, the way ChooseParallel chose.
+    void Measured(bool parallel, float32 milliseconds, int32 items);
+
+    /// Passes between two tries of the way that was slower.
+    static const int32 kRetryPasses = 64;
+
+  private:
+    float32 m_serialTime = -1.0f;    ///< smoothed milliseconds per item; negative: not timed yet
+    float32 m_parallelTime = -1.0f;  ///< likewise in parallel
+    uint32 m_passes = 0;
+};
+
+/// With true, every pass that can run in parallel does, whatever the timings say (process-wide;
+/// for tests, which must see the parallel ways, and for measurements). False by default.
+void pvSetAlwaysParallel(bool always);
+
 /// Broad-phase, contact list, contact filter and contact listener of one world.
 class pvContactManager {
   public:
@@ -121,6 +144,8 @@ class pvContactManager {
 
     /// The arrays of EvaluateAhead, kept between steps.
     pvScratchBuffer m_narrowPhaseScratch;
+    /// Whether Collide evaluates ahead in parallel.
+    pvParallelChoice m_narrowPhaseChoice;
 };
 
 #endif

@@ -15,6 +15,7 @@
 #include "BenchScene.h"
 #include "PivexChecksum.h"
 #include "dynamics/contacts/pvColoredContactSolver.h"
+#include "dynamics/pvContactManager.h"
 #include "pivex.h"
 
 namespace {
@@ -112,7 +113,9 @@ TEST_P(ColoredSceneGolden, EndsInTheRecordedStateOnEveryInstructionPathWithAnyTh
     const pvLanePath before = pvGetLanePath();
     ASSERT_TRUE(pvSetLanePath(lanes.path));
     pvSetMinBatchesPerTask(kTestBatchesPerTask);
+    pvSetAlwaysParallel(true);
     uint64_t checksum = RunScene(c.kind, c.measuredSteps, PivexSolver::colored, threads);
+    pvSetAlwaysParallel(false);
     pvSetMinBatchesPerTask(0);
     pvSetLanePath(before);
     EXPECT_EQ(Hex(checksum), Hex(c.golden));
@@ -132,8 +135,10 @@ class ThreadedSceneGolden : public ::testing::TestWithParam<std::tuple<GoldenCas
 
 TEST_P(ThreadedSceneGolden, EndsInTheRecordedState) {
     const GoldenCase& c = std::get<0>(GetParam());
-    EXPECT_EQ(Hex(RunScene(c.kind, c.measuredSteps, PivexSolver::sequential, std::get<1>(GetParam()))),
-              Hex(c.golden));
+    pvSetAlwaysParallel(true);
+    uint64_t checksum = RunScene(c.kind, c.measuredSteps, PivexSolver::sequential, std::get<1>(GetParam()));
+    pvSetAlwaysParallel(false);
+    EXPECT_EQ(Hex(checksum), Hex(c.golden));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ThreadedSceneGolden,

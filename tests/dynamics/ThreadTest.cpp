@@ -13,6 +13,7 @@
 #include "common/pvThreadPool.h"
 #include "dynamics/StepTestScenes.h"
 #include "dynamics/contacts/pvColoredContactSolver.h"
+#include "dynamics/pvContactManager.h"
 
 using namespace steptest;
 
@@ -143,11 +144,18 @@ class Recorder : public pvContactListener {
     int32 m_preSolves = 0;
 };
 
-// Splits the coloured solver's colours into small parts while it lives.
+// While it lives, every pass that can run in parallel does, and the coloured solver splits its
+// colours into small parts.
 class SmallColorParts {
   public:
-    SmallColorParts() { pvSetMinBatchesPerTask(1); }
-    ~SmallColorParts() { pvSetMinBatchesPerTask(0); }
+    SmallColorParts() {
+        pvSetMinBatchesPerTask(1);
+        pvSetAlwaysParallel(true);
+    }
+    ~SmallColorParts() {
+        pvSetMinBatchesPerTask(0);
+        pvSetAlwaysParallel(false);
+    }
 };
 
 // Runs tasks one after another, last first, on the calling thread: a job system's runner may run
