@@ -141,14 +141,15 @@ public:
     pvSolverOrder GetSolverOrder() const { return m_solverOrder; }
 
     /// Runs the step's parallel passes on count threads, the calling thread being one of them (1 to
-    /// pv_maxThreads; other values are clamped). With threads, the narrow phase updates contacts in
-    /// parallel, independent islands are solved in parallel with either solver, and the coloured
-    /// solver splits each colour of a large island over the threads. The results are the same bits
-    /// as with one thread, and every listener and filter call comes on the calling thread in the
-    /// same order. With 1 (the default) no thread is started. The world starts count - 1 workers
-    /// (fewer if the system refuses threads; GetThreadCount then tells), which spin briefly after
-    /// each pass and then sleep, and stops them when the count changes or the world is destroyed.
-    /// Replaces a task runner set before. Does nothing while the world is locked.
+    /// pv_maxThreads; other values are clamped). With threads, the narrow phase evaluates the awake
+    /// contacts ahead in parallel, and the coloured solver splits each large colour of an island over
+    /// the threads. The results are the same bits as with one thread, and every listener and filter
+    /// call comes on the calling thread in the same order. Whether the narrow phase pays for the
+    /// threads depends on the machine and the scene, so the world times it both ways now and then
+    /// and takes the faster. With 1 (the default) no thread is started. The world starts count - 1
+    /// workers (fewer if the system refuses threads; GetThreadCount then tells), which spin briefly
+    /// after each pass and then sleep, and stops them when the count changes or the world is
+    /// destroyed. Replaces a task runner set before. Does nothing while the world is locked.
     void SetThreadCount(int32 count);
 
     /// Threads (or, with a task runner, tasks per pass) the step's parallel passes use; 1 by default.
@@ -158,10 +159,12 @@ public:
     /// world's threads: each pass calls runner(task, context, n, userContext) with n from 2 to
     /// taskCount (1 to pv_maxThreads, clamped). The runner must call task(context, i) exactly once for
     /// each i in 0 .. n - 1, on any threads, in any order or all at once, and return only after
-    /// every one of those calls has returned; it is called from the thread that called Step, and the
-    /// tasks must not wait for each other (one thread running them one after another is correct, if
-    /// slow). The tasks call no user code. A null runner or a taskCount of 1 runs every pass on the
-    /// calling thread. Stops the world's own threads. Does nothing while the world is locked.
+    /// every one of those calls has returned, with what they wrote visible to the calling thread
+    /// (as a join, or a wait on a counter or a condition, gives). It is called from the thread that
+    /// called Step. No task waits for another, so one thread running them one after another is
+    /// correct, if slow; the tasks call no user code. A null runner or a taskCount of 1 runs every
+    /// pass on the calling thread. Stops the world's own threads. Does nothing while the world is
+    /// locked.
     void SetTaskRunner(pvTaskRunner* runner, void* userContext, int32 taskCount);
 
     /// With sub-stepping on, each step handles at most one time-of-impact event.
