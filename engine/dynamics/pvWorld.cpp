@@ -59,6 +59,9 @@ pvWorld::pvWorld(const pvVec2& gravity) {
     m_tasks.userContext = nullptr;
     m_tasks.taskCount = 1;
     m_threadPool = nullptr;
+    m_taskStacks = nullptr;
+    m_taskScratch = nullptr;
+    m_taskMemoryCount = 0;
     m_contactManager.m_tasks = &m_tasks;
 }
 
@@ -82,6 +85,8 @@ pvWorld::~pvWorld() {
 
     // The workers are idle between steps; they are woken, stopped and joined.
     delete m_threadPool;
+    delete[] m_taskStacks;
+    delete[] m_taskScratch;
 }
 
 void pvWorld::SetDestructionListener(pvDestructionListener* listener) {

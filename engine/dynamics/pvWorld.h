@@ -21,6 +21,7 @@ struct pvJointDef;
 class pvBody;
 class pvDraw;
 class pvFixture;
+class pvIsland;
 class pvJoint;
 struct pvStepHooks;
 
@@ -231,6 +232,19 @@ private:
     };
 
     /// The island pass of a step.
+    struct IslandList;
+    struct IslandTask;
+    /// The island of awake bodies that seed reaches (see pvWorldStep.cpp); stack holds m_bodyCount.
+    void GrowIsland(pvIsland* island, pvBody* seed, pvBody** stack);
+    /// Solves one island found by GrowIsland and clears the flags other islands must not see.
+    void SolveIsland(pvIsland* island, const pvTimeStep& step);
+    /// The island pass with threads: every island found first, then the small ones solved in
+    /// parallel and the rest in island order, with the results of the one-thread pass.
+    bool SolveIslandsInParallel(const pvTimeStep& step, pvIsland* island, pvBody** stack);
+    static void SolveIslandTask(void* context, int32 task);
+    /// Makes m_taskStacks and m_taskScratch for the current task count; false without memory.
+    bool EnsureTaskMemory();
+
     void Solve(const pvTimeStep& step);
 
     /// The continuous-collision pass of a step; filterChanges is m_toiFilterChanges as it was
@@ -299,6 +313,12 @@ private:
     pvTaskSystem m_tasks;
     /// The world's own workers, or null.
     pvThreadPool* m_threadPool;
+    /// Each task's memory for the islands it solves (m_taskMemoryCount of each), made on first use.
+    pvStackAllocator* m_taskStacks;
+    pvScratchBuffer* m_taskScratch;
+    int32 m_taskMemoryCount;
+    /// Whether the small islands of a step are solved in parallel.
+    pvParallelChoice m_islandChoice;
 
     /// False only while a sub-stepped continuous pass is unfinished.
     bool m_stepComplete;

@@ -200,14 +200,17 @@ struct Recording {
     std::vector<int32> runnerCalls;
 };
 
-Recording Simulate(pvSolverOrder order, const ThreadSetup* setup, int32 steps) {
+// With listen, a Recorder hears the step; without, the islands may be solved in parallel too.
+Recording Simulate(pvSolverOrder order, const ThreadSetup* setup, int32 steps, bool listen = true) {
     Recording run;
     pvWorld world(pvVec2(0.0f, -10.0f));
     world.SetSolverOrder(order);
     std::vector<pvFixture*> fixtures;
     BuildIslands(&world, &fixtures);
     Recorder recorder(fixtures);
-    world.SetContactListener(&recorder);
+    if (listen) {
+        world.SetContactListener(&recorder);
+    }
     if (setup != nullptr && setup->runner != nullptr) {
         world.SetTaskRunner(setup->runner, &run.runnerCalls, setup->threads);
     } else if (setup != nullptr) {
@@ -247,6 +250,22 @@ TEST_P(ThreadedWorld, GivesTheBitsAndTheCallbacksOfTheWorldWithoutThreads) {
                 EXPECT_GE(n, 2);
                 EXPECT_LE(n, setup.threads);
             }
+        }
+    }
+}
+
+// Without a listener the islands are solved in parallel as well (the stacks, the bullets' islands
+// and the pyramid's, on the ground they share); the bits are still those of one thread, and the
+// islands go to sleep as they do there.
+TEST_P(ThreadedWorld, SolvesIndependentIslandsInParallelWithTheBitsOfOneThread) {
+    SmallColorParts parts;
+    const int32 steps = 240;
+    Recording reference = Simulate(GetParam(), nullptr, steps, false);
+    for (const ThreadSetup& setup : kSetups) {
+        SCOPED_TRACE(setup.name);
+        Recording run = Simulate(GetParam(), &setup, steps, false);
+        for (int32 i = 0; i < steps; ++i) {
+            ASSERT_EQ(run.checksums[i], reference.checksums[i]) << "step " << i;
         }
     }
 }
