@@ -143,11 +143,13 @@ public:
 
     /// Runs the step's parallel passes on count threads, the calling thread being one of them (1 to
     /// pv_maxThreads; other values are clamped). With threads, the narrow phase evaluates the awake
-    /// contacts ahead in parallel, and the coloured solver splits each large colour of an island over
-    /// the threads. The results are the same bits as with one thread, and every listener and filter
-    /// call comes on the calling thread in the same order. Whether the narrow phase pays for the
-    /// threads depends on the machine and the scene, so the world times it both ways now and then
-    /// and takes the faster. With 1 (the default) no thread is started. The world starts count - 1
+    /// contacts ahead in parallel, independent islands are solved in parallel (with either solver,
+    /// while no contact listener is set: its PostSolve reports come between the islands), and the
+    /// coloured solver splits each large colour of an island over the threads. The results are the
+    /// same bits as with one thread, and every listener and filter call comes on the calling thread
+    /// in the same order. Whether the narrow phase and the islands pay for the threads depends on
+    /// the machine and the scene, so the world times each both ways now and then and takes the
+    /// faster. The island indices the solvers keep in bodies and joints between steps may differ. With 1 (the default) no thread is started. The world starts count - 1
     /// workers (fewer if the system refuses threads; GetThreadCount then tells), which spin briefly
     /// after each pass and then sleep, and stops them when the count changes or the world is
     /// destroyed. Replaces a task runner set before. Does nothing while the world is locked.
@@ -239,7 +241,8 @@ private:
     /// Solves one island found by GrowIsland and clears the flags other islands must not see.
     void SolveIsland(pvIsland* island, const pvTimeStep& step);
     /// The island pass with threads: every island found first, then the small ones solved in
-    /// parallel and the rest in island order, with the results of the one-thread pass.
+    /// parallel and the rest in island order, with the results of the one-thread pass. False,
+    /// having done nothing, for a world too large for one scratch block.
     bool SolveIslandsInParallel(const pvTimeStep& step, pvIsland* island, pvBody** stack);
     static void SolveIslandTask(void* context, int32 task);
     /// Makes m_taskStacks and m_taskScratch for the current task count; false without memory.
@@ -319,6 +322,8 @@ private:
     int32 m_taskMemoryCount;
     /// Whether the small islands of a step are solved in parallel.
     pvParallelChoice m_islandChoice;
+    /// The islands of a step as found before any is solved, with threads; kept from step to step.
+    pvScratchBuffer m_islandScratch;
 
     /// False only while a sub-stepped continuous pass is unfinished.
     bool m_stepComplete;

@@ -287,16 +287,26 @@ bool pvWorld::SolveIslandsInParallel(const pvTimeStep& step, pvIsland* island, p
     // nothing the search of the next one looks at (only its own bodies' sleep).
     IslandList list;
     const int32 bodyCapacity = m_bodyCount + m_contactManager.m_contactCount + m_jointCount;
-    list.bodies = static_cast<pvBody**>(m_stackAllocator.Allocate(bodyCapacity * static_cast<int32>(sizeof(pvBody*))));
-    list.contacts = static_cast<pvContact**>(
-        m_stackAllocator.Allocate(pvMax(m_contactManager.m_contactCount, 1) * static_cast<int32>(sizeof(pvContact*))));
-    list.joints =
-        static_cast<pvJoint**>(m_stackAllocator.Allocate(pvMax(m_jointCount, 1) * static_cast<int32>(sizeof(pvJoint*))));
-    list.ranges = static_cast<IslandList::Range*>(
-        m_stackAllocator.Allocate(m_bodyCount * static_cast<int32>(sizeof(IslandList::Range))));
-    list.statics = static_cast<pvBody**>(m_stackAllocator.Allocate(bodyCapacity * static_cast<int32>(sizeof(pvBody*))));
-    list.lastIslandOfStatic =
-        static_cast<int32*>(m_stackAllocator.Allocate(bodyCapacity * static_cast<int32>(sizeof(int32))));
+    // In a buffer kept from step to step: arrays this large served afresh from the heap every step
+    // would cost their page faults every step.
+    const int64_t pointerBytes = static_cast<int64_t>(sizeof(void*));
+    const int64_t bodiesAt = 0;
+    const int64_t staticsAt = bodiesAt + pointerBytes * bodyCapacity;
+    const int64_t contactsAt = staticsAt + pointerBytes * bodyCapacity;
+    const int64_t jointsAt = contactsAt + pointerBytes * m_contactManager.m_contactCount;
+    const int64_t rangesAt = jointsAt + pointerBytes * m_jointCount;
+    const int64_t lastAt = rangesAt + static_cast<int64_t>(sizeof(IslandList::Range)) * m_bodyCount;
+    const int64_t size = lastAt + static_cast<int64_t>(sizeof(int32)) * bodyCapacity;
+    if (size > pv_maxScratchSize) {
+        return false;
+    }
+    char* base = static_cast<char*>(m_islandScratch.Reserve(static_cast<int32>(size)));
+    list.bodies = reinterpret_cast<pvBody**>(base + bodiesAt);
+    list.statics = reinterpret_cast<pvBody**>(base + staticsAt);
+    list.contacts = reinterpret_cast<pvContact**>(base + contactsAt);
+    list.joints = reinterpret_cast<pvJoint**>(base + jointsAt);
+    list.ranges = reinterpret_cast<IslandList::Range*>(base + rangesAt);
+    list.lastIslandOfStatic = reinterpret_cast<int32*>(base + lastAt);
     list.count = 0;
     list.staticCount = 0;
     list.bodyCount = list.contactCount = list.jointCount = 0;
@@ -475,12 +485,6 @@ bool pvWorld::SolveIslandsInParallel(const pvTimeStep& step, pvIsland* island, p
         }
     }
 
-    m_stackAllocator.Free(list.lastIslandOfStatic);
-    m_stackAllocator.Free(list.statics);
-    m_stackAllocator.Free(list.ranges);
-    m_stackAllocator.Free(list.joints);
-    m_stackAllocator.Free(list.contacts);
-    m_stackAllocator.Free(list.bodies);
     return true;
 }
 
@@ -554,8 +558,8 @@ void pvWorld::Solve(const pvTimeStep& step) {
     // come between the islands, and a listener may change the bodies of the islands after.
     const pvContactListener* listener = m_contactManager.m_contactListener;
     const bool quiet = listener == nullptr || listener == &pv_defaultListener;
-    if (m_tasks.taskCount > 1 && m_hooks == nullptr && quiet) {
-        SolveIslandsInParallel(step, &island, stack);
+    if (m_tasks.taskCount > 1 && m_hooks == nullptr && quiet && SolveIslandsInParallel(step, &island, stack)) {
+        // Solved.
     } else {
         for (pvBody* seed = m_bodyList; seed; seed = seed->m_next) {
             if (seed->m_flags & pvBody::islandFlag) {
