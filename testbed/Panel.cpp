@@ -104,6 +104,13 @@ void ProfileGraphs(const ProfileHistory* history, Settings* settings) {
         if (ImGui::Checkbox("Coloured Solver", &colored)) {
             settings->coloredSolver = colored ? 1 : 0;
         }
+        // The step's worker threads (pvWorld::SetThreadCount), beside the solver they speed up.
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(90.0f);
+        int threads = settings->threadCount;
+        if (ImGui::SliderInt("Threads", &threads, 1, 8)) {
+            settings->threadCount = pvClamp(threads, 1, 8);
+        }
     }
     ImGui::SetCursorPosX(left);
     ImGui::TextDisabled("ms: now [average] (max)");

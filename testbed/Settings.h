@@ -26,6 +26,7 @@ struct Settings {
     int32 enableSubStepping = 0;
     int32 enableSleep = 1;
     int32 coloredSolver = 0;  ///< islands solved in colour order, not island order (pvWorld::SetSolverOrder)
+    int32 threadCount = 1;    ///< threads of the step's parallel passes (pvWorld::SetThreadCount), 1 to 8
     int32 pause = 0;          ///< simulation paused
     int32 singleStep = 0;     ///< one step wanted while paused; cleared by Test::Step when used
 };

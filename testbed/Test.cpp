@@ -191,6 +191,7 @@ void Test::Step(Settings* settings) {
     m_world->SetContinuousPhysics(settings->enableTimeOfImpact > 0);
     m_world->SetSubStepping(settings->enableSubStepping > 0);
     m_world->SetSolverOrder(settings->coloredSolver > 0 ? pv_coloredOrder : pv_sequentialOrder);
+    m_world->SetThreadCount(settings->threadCount);
 
     m_pointCount = 0;
 
@@ -232,9 +233,13 @@ void Test::Step(Settings* settings) {
                   double(m.solveTOI));
         PrintLine("broad-phase [ave] (max) = %5.2f [%6.2f] (%6.2f)", double(p.broadphase),
                   double(ave.broadphase), double(m.broadphase));
-        // The default order adds nothing to the eight timing lines.
-        if (m_world->GetSolverOrder() == pv_coloredOrder) {
-            PrintLine("solver = coloured");
+        // The default order on one thread adds nothing to the eight timing lines.
+        const char* solver = m_world->GetSolverOrder() == pv_coloredOrder ? "coloured" : "sequential";
+        const int32 threads = m_world->GetThreadCount();
+        if (threads > 1) {
+            PrintLine("solver = %s, %d threads", solver, threads);
+        } else if (m_world->GetSolverOrder() == pv_coloredOrder) {
+            PrintLine("solver = %s", solver);
         }
     }
 

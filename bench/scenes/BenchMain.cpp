@@ -4,7 +4,8 @@
 // the engines' runs interleaved, and prints one table row per scene and engine.
 //
 //   pivex-bench [--scene NAME] [--runs N] [--engine pivex|peer|both]
-//               [--solver sequential|colored|both] [--lanes scalar|sse2|avx2] [--checksum]
+//               [--solver sequential|colored|both] [--lanes scalar|sse2|avx2]
+//               [--threads LIST] [--threaded sequential|colored|both] [--checksum]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -23,6 +24,7 @@
 #include "BenchRun.h"
 #include "BenchScene.h"
 #include "HeapCounter.h"
+#include "common/pvThreadPool.h"
 #include "dynamics/contacts/pvColoredContactSolver.h"
 
 namespace {
@@ -62,12 +64,21 @@ const char* EngineName(Engine e) {
 
 bool IsPivex(Engine e) { return e != Engine::peer && e != Engine::peerRelease; }
 
-std::unique_ptr<BenchScene> CreateScene(Engine engine, SceneKind kind) {
+// "Pivex coloured", or "Pivex coloured, 4 threads" for a run with worker threads.
+std::string RowName(Engine e, int threads) {
+    std::string name = EngineName(e);
+    if (threads > 1) {
+        name += ", " + std::to_string(threads) + " threads";
+    }
+    return name;
+}
+
+std::unique_ptr<BenchScene> CreateScene(Engine engine, int threads, SceneKind kind) {
     if (engine == Engine::pivex) {
-        return CreatePivexScene(kind, PivexSolver::sequential);
+        return CreatePivexScene(kind, PivexSolver::sequential, threads);
     }
     if (engine == Engine::pivexColored) {
-        return CreatePivexScene(kind, PivexSolver::colored);
+        return CreatePivexScene(kind, PivexSolver::colored, threads);
     }
 #ifdef PIVEX_BENCH_HAS_PEER
     return CreatePeerScene(kind);
@@ -79,7 +90,7 @@ std::unique_ptr<BenchScene> CreateScene(Engine engine, SceneKind kind) {
 // Runs one run in a child process, so that every run starts from the same clean heap and
 // its peak resident size is its own. A run of the release build replaces the child with
 // pivex-bench-peer-release, which writes its record to the same pipe.
-RunResult RunInChild(Engine engine, const SceneInfo& info) {
+RunResult RunInChild(Engine engine, int threads, const SceneInfo& info) {
     RunResult r{};
     int fds[2];
     if (pipe(fds) != 0) {
@@ -111,7 +122,7 @@ RunResult RunInChild(Engine engine, const SceneInfo& info) {
             std::fflush(stderr);
             _exit(3);
         }
-        RunResult child = RunScene(info, [&] { return CreateScene(engine, info.kind); });
+        RunResult child = RunScene(info, [&] { return CreateScene(engine, threads, info.kind); });
         if (!WriteRunResult(fds[1], child)) {
             _exit(2);
         }
@@ -135,7 +146,7 @@ RunResult RunInChild(Engine engine, const SceneInfo& info) {
     int status = 0;
     struct rusage usage {};
     if (wait4(pid, &status, 0, &usage) < 0 || got != sizeof(r) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "run of %s on %s failed (status %d)\n", info.name, EngineName(engine), status);
+        std::fprintf(stderr, "run of %s on %s failed (status %d)\n", info.name, RowName(engine, threads).c_str(), status);
         r = RunResult{};
         return r;
     }
@@ -145,6 +156,7 @@ RunResult RunInChild(Engine engine, const SceneInfo& info) {
 
 struct Series {
     Engine engine;
+    int threads;
     std::vector<RunResult> runs;
 
     std::vector<double> Times() const {
@@ -234,8 +246,8 @@ std::string Ratio(const Series& s, const Series* peer) {
 void PrintRow(const SceneInfo& info, const Series& s, const Series* peer, const Series* peerRelease) {
     std::vector<double> t = s.Times();
     if (t.empty()) {
-        std::printf("| %s | %s | failed | | | | | | | | | | | | | |%s\n", info.name, EngineName(s.engine),
-                    peerRelease ? " |" : "");
+        std::printf("| %s | %s | failed | | | | | | | | | | | | | |%s\n", info.name,
+                    RowName(s.engine, s.threads).c_str(), peerRelease ? " |" : "");
         return;
     }
 
@@ -279,7 +291,8 @@ void PrintRow(const SceneInfo& info, const Series& s, const Series* peer, const 
     }
 
     std::string heap = HeapCountingAvailable() ? FormatNumber(static_cast<double>(heapPeak) / (1024.0 * 1024.0), 1) : "–";
-    std::printf("| %s | %s | %.3f | %.3f | %.3f | %s | %s | %s | %s | %.1f |\n", info.name, EngineName(s.engine),
+    std::printf("| %s | %s | %.3f | %.3f | %.3f | %s | %s | %s | %s | %.1f |\n", info.name,
+                RowName(s.engine, s.threads).c_str(),
                 s.Median(), t.front(), t.back(), ratio.c_str(), FormatFigures(s).c_str(), phases.c_str(),
                 heap.c_str(), static_cast<double>(rss) / 1024.0);
 }
@@ -287,12 +300,15 @@ void PrintRow(const SceneInfo& info, const Series& s, const Series* peer, const 
 void PrintUsage(const char* argv0) {
     std::printf(
         "usage: %s [--scene NAME] [--runs N] [--engine pivex|peer|both] [--solver sequential|colored|both]\n"
-        "          [--lanes scalar|sse2|avx2] [--checksum]\n"
+        "          [--lanes scalar|sse2|avx2] [--threads LIST] [--threaded sequential|colored|both] [--checksum]\n"
         "  --scene NAME  run only this scene (pyramid20, pyramid100, tumbler, rain, joint_chains)\n"
         "  --runs N      runs per scene and engine (default 5)\n"
         "  --engine E    which engines to run (default both)\n"
         "  --solver S    which of Pivex's solvers to run (default both)\n"
         "  --lanes P     the coloured solver's instruction path (default the widest the processor has)\n"
+        "  --threads L   thread counts of the extra rows of Pivex with worker threads, comma-separated\n"
+        "                (default 2,4; 1 for none)\n"
+        "  --threaded S  which of Pivex's solvers get those rows (default colored)\n"
         "  --checksum    also print Pivex's state checksum of each scene and solver after the run\n",
         argv0);
     if (kPeerReleaseBuilt) {
@@ -311,6 +327,9 @@ int main(int argc, char** argv) {
     bool runColored = true;
     bool runPeer = true;
     bool printChecksums = false;
+    std::vector<int> threadCounts = {2, 4};
+    bool threadedSequential = false;
+    bool threadedColored = true;
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -364,6 +383,35 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "this processor or build has no %s path\n", lanes.c_str());
                 return 2;
             }
+        } else if (arg == "--threads" && i + 1 < argc) {
+            threadCounts.clear();
+            std::string list = argv[++i];
+            size_t at = 0;
+            while (at <= list.size()) {
+                size_t comma = list.find(',', at);
+                std::string item = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+                char* end = nullptr;
+                long n = std::strtol(item.c_str(), &end, 10);
+                if (item.empty() || !end || *end != '\0' || n < 1 || n > pv_maxThreads) {
+                    std::fprintf(stderr, "--threads needs numbers from 1 to %d, separated by commas\n", pv_maxThreads);
+                    return 2;
+                }
+                if (n > 1) {
+                    threadCounts.push_back(static_cast<int>(n));
+                }
+                if (comma == std::string::npos) {
+                    break;
+                }
+                at = comma + 1;
+            }
+        } else if (arg == "--threaded" && i + 1 < argc) {
+            std::string solver = argv[++i];
+            threadedSequential = solver == "sequential" || solver == "both";
+            threadedColored = solver == "colored" || solver == "both";
+            if (!threadedSequential && !threadedColored) {
+                std::fprintf(stderr, "--threaded takes sequential, colored or both\n");
+                return 2;
+            }
         } else if (arg == "--checksum") {
             printChecksums = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -403,30 +451,37 @@ int main(int argc, char** argv) {
         kPeerName, releaseColumn.c_str());
     std::printf("|---|---|--:|--:|--:|--:|%s---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n", runPeerRelease ? "--:|" : "");
 
-    std::vector<Engine> engines;
+    // Each solver single-threaded, then with each thread count asked for, then the peer.
+    std::vector<std::pair<Engine, int>> engines;
     if (runPivex && runSequential) {
-        engines.push_back(Engine::pivex);
+        engines.push_back({Engine::pivex, 1});
+        for (int n : threadCounts) {
+            if (threadedSequential) engines.push_back({Engine::pivex, n});
+        }
     }
     if (runPivex && runColored) {
-        engines.push_back(Engine::pivexColored);
+        engines.push_back({Engine::pivexColored, 1});
+        for (int n : threadCounts) {
+            if (threadedColored) engines.push_back({Engine::pivexColored, n});
+        }
     }
     if (runPeer) {
-        engines.push_back(Engine::peer);
+        engines.push_back({Engine::peer, 1});
     }
     if (runPeerRelease) {
-        engines.push_back(Engine::peerRelease);
+        engines.push_back({Engine::peerRelease, 1});
     }
 
     bool failed = false;
     std::vector<std::string> checksumLines;
     for (const SceneInfo* info : scenes) {
         std::vector<Series> series;
-        for (Engine e : engines) {
-            series.push_back(Series{e, {}});
+        for (const std::pair<Engine, int>& e : engines) {
+            series.push_back(Series{e.first, e.second, {}});
         }
         for (int run = 0; run < runs; ++run) {
             for (Series& s : series) {
-                s.runs.push_back(RunInChild(s.engine, *info));
+                s.runs.push_back(RunInChild(s.engine, s.threads, *info));
             }
         }
         const Series* peer = nullptr;
@@ -457,9 +512,12 @@ int main(int argc, char** argv) {
                 same = same && r.ok && r.checksum == r0.checksum;
             }
             char line[256];
-            const char* solver = s.engine == Engine::pivex ? "sequential" : "coloured";
-            std::snprintf(line, sizeof(line), "%-13s %-10s %016" PRIx64 "  (%d steps, %d bodies, %d joints)%s",
-                          info->name, solver, r0.checksum,
+            std::string solver = s.engine == Engine::pivex ? "sequential" : "coloured";
+            if (s.threads > 1) {
+                solver += "/" + std::to_string(s.threads);
+            }
+            std::snprintf(line, sizeof(line), "%-13s %-12s %016" PRIx64 "  (%d steps, %d bodies, %d joints)%s",
+                          info->name, solver.c_str(), r0.checksum,
                           info->warmupSteps + info->measuredSteps, r0.bodyCount, r0.jointCount,
                           same ? "" : "  RUNS DIFFER");
             checksumLines.push_back(line);

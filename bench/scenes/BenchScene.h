@@ -86,8 +86,9 @@ class BenchScene {
 /// Pivex's two solvers: islands solved in island order (the default) or in colour order.
 enum class PivexSolver { sequential, colored };
 
-/// Builds a scene on Pivex, solved by the given solver.
-std::unique_ptr<BenchScene> CreatePivexScene(SceneKind kind, PivexSolver solver = PivexSolver::sequential);
+/// Builds a scene on Pivex, solved by the given solver on threads threads (pvWorld::SetThreadCount).
+std::unique_ptr<BenchScene> CreatePivexScene(SceneKind kind, PivexSolver solver = PivexSolver::sequential,
+                                             int threads = 1);
 
 /// Builds a scene on the comparison engine; only linked when it was found at configure time.
 std::unique_ptr<BenchScene> CreatePeerScene(SceneKind kind);

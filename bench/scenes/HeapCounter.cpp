@@ -9,6 +9,7 @@
 
 #include <malloc.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 
@@ -23,23 +24,25 @@ void __libc_free(void* p);
 namespace {
 
 // Signed: blocks allocated before the wrappers were reached (or by paths that bypass
-// them) may be freed through them, which must not wrap the count around.
-int64_t g_live = 0;
-int64_t g_peak = 0;
+// them) may be freed through them, which must not wrap the count around. Atomic: the
+// engine's worker threads allocate too.
+std::atomic<int64_t> g_live(0);
+std::atomic<int64_t> g_peak(0);
 int64_t g_base = 0;
 
 void NoteAllocated(void* p) {
     if (p) {
-        g_live += static_cast<int64_t>(malloc_usable_size(p));
-        if (g_live > g_peak) {
-            g_peak = g_live;
+        int64_t live = g_live.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed) +
+                       static_cast<int64_t>(malloc_usable_size(p));
+        int64_t peak = g_peak.load(std::memory_order_relaxed);
+        while (live > peak && !g_peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
         }
     }
 }
 
 void NoteFreed(void* p) {
     if (p) {
-        g_live -= static_cast<int64_t>(malloc_usable_size(p));
+        g_live.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
     }
 }
 
@@ -63,11 +66,11 @@ void* realloc(void* old, size_t size) {
     int64_t oldSize = old ? static_cast<int64_t>(malloc_usable_size(old)) : 0;
     void* p = __libc_realloc(old, size);
     if (p) {
-        g_live -= oldSize;
+        g_live.fetch_sub(oldSize, std::memory_order_relaxed);
         NoteAllocated(p);
     } else if (old && size == 0) {
         // realloc(p, 0) freed the block.
-        g_live -= oldSize;
+        g_live.fetch_sub(oldSize, std::memory_order_relaxed);
     }
     return p;
 }
@@ -102,11 +105,11 @@ int posix_memalign(void** out, size_t alignment, size_t size) {
 bool HeapCountingAvailable() { return true; }
 
 void ResetHeapPeak() {
-    g_base = g_live;
-    g_peak = g_live;
+    g_base = g_live.load();
+    g_peak.store(g_base);
 }
 
-int64_t HeapPeakBytes() { return g_peak - g_base; }
+int64_t HeapPeakBytes() { return g_peak.load() - g_base; }
 
 #else
 

@@ -342,7 +342,7 @@ pvWorld* PivexSceneWorld(BenchScene* scene) {
     return pivexScene != nullptr ? pivexScene->World() : nullptr;
 }
 
-std::unique_ptr<BenchScene> CreatePivexScene(SceneKind kind, PivexSolver solver) {
+std::unique_ptr<BenchScene> CreatePivexScene(SceneKind kind, PivexSolver solver, int threads) {
     std::unique_ptr<PivexScene> scene;
     switch (kind) {
         case SceneKind::pyramid20:
@@ -363,6 +363,7 @@ std::unique_ptr<BenchScene> CreatePivexScene(SceneKind kind, PivexSolver solver)
     }
     if (scene) {
         scene->UseSolver(solver);
+        scene->World()->SetThreadCount(threads);
     }
     return scene;
 }

@@ -6,6 +6,8 @@
 #include <new>
 
 #include "collision/pvProxyPairSet.h"
+#include "common/pvThreadPool.h"
+#include "common/pvTimer.h"
 #include "dynamics/contacts/pvContact.h"
 #include "dynamics/pvBody.h"
 #include "dynamics/pvFixture.h"
@@ -45,6 +47,7 @@ pvContactManager::pvContactManager() {
     m_toiCandidateCount = 0;
     m_toiCandidateCapacity = 0;
     m_toiCandidatesHead = nullptr;
+    m_tasks = nullptr;
 
     m_pairSet = new (pvAlloc(static_cast<int32>(sizeof(pvProxyPairSet)))) pvProxyPairSet;
 
@@ -150,15 +153,122 @@ void pvContactManager::Destroy(pvContact* c) {
     --m_contactCount;
 }
 
+namespace {
+
+// Fewer contacts than this are not worth handing to other threads.
+constexpr int32 kMinParallelContacts = 256;
+
+// What the parallel narrow phase found for a contact: not evaluated, or evaluated (its boxes
+// overlap) and then touching or not. The serial pass reads this byte instead of the contact's
+// manifold, which another core wrote.
+constexpr uint8 kEvaluated = 1;
+constexpr uint8 kEvaluatedTouching = 3;
+
+}  // namespace
+
+struct pvContactManager::NarrowPhase {
+    pvContactManager* manager;
+    pvContact** contacts;
+    pvManifold* oldManifolds;
+    uint8* states;
+    int32 count;
+    int32 taskCount;
+};
+
+void pvContactManager::EvaluateContacts(void* narrowPhase, int32 task) {
+    NarrowPhase* np = static_cast<NarrowPhase*>(narrowPhase);
+    const int32 first = static_cast<int32>(static_cast<int64_t>(np->count) * task / np->taskCount);
+    const int32 end = static_cast<int32>(static_cast<int64_t>(np->count) * (task + 1) / np->taskCount);
+    const pvBroadPhase& broadPhase = np->manager->m_broadPhase;
+    for (int32 i = first; i < end; ++i) {
+        pvContact* c = np->contacts[i];
+        if (i + 1 < end) {
+            PrefetchContact(np->contacts[i + 1]);
+        }
+        // What the serial pass will find for most contacts: no sensor, boxes overlapping.
+        bool evaluate = c->m_fixtureA->IsSensor() == false && c->m_fixtureB->IsSensor() == false &&
+                        broadPhase.TestOverlap(c->m_proxyIdA, c->m_proxyIdB);
+        uint8 state = 0;
+        if (evaluate) {
+            c->EvaluateManifold(np->oldManifolds + i);
+            state = c->m_manifold.pointCount > 0 ? kEvaluatedTouching : kEvaluated;
+        }
+        np->states[i] = state;
+    }
+}
+
+int32 pvContactManager::EvaluateAhead(pvContact*** contacts, pvManifold** oldManifolds, uint8** states) {
+    const int32 capacity = m_contactCount;
+    const int64_t contactBytes = static_cast<int64_t>(capacity) * static_cast<int64_t>(sizeof(pvContact*));
+    const int64_t manifoldBytes = static_cast<int64_t>(capacity) * static_cast<int64_t>(sizeof(pvManifold));
+    const int64_t size = contactBytes + manifoldBytes + capacity + 2 * pv_scratchAlignment;
+    if (size > pv_maxScratchSize) {
+        return 0;
+    }
+    char* base = static_cast<char*>(m_narrowPhaseScratch.Reserve(static_cast<int32>(size)));
+    *contacts = reinterpret_cast<pvContact**>(base);
+    *oldManifolds = reinterpret_cast<pvManifold*>(base + contactBytes);
+    *states = reinterpret_cast<uint8*>(base + contactBytes + manifoldBytes);
+
+    // The contacts the serial pass will update unless a callback changes something first.
+    int32 count = 0;
+    for (pvContact* c = m_contactList; c; c = c->GetNext()) {
+        const pvBody* bodyA = c->m_nodeB.other;
+        const pvBody* bodyB = c->m_nodeA.other;
+        bool activeA = bodyA->IsAwake() && bodyA->GetType() != pv_staticBody;
+        bool activeB = bodyB->IsAwake() && bodyB->GetType() != pv_staticBody;
+        if (activeA || activeB) {
+            (*contacts)[count++] = c;
+        }
+    }
+
+    NarrowPhase np;
+    np.manager = this;
+    np.contacts = *contacts;
+    np.oldManifolds = *oldManifolds;
+    np.states = *states;
+    np.count = count;
+    np.taskCount = pvMin(m_tasks->taskCount, pvMax(count / (kMinParallelContacts / 2), 1));
+    m_tasks->Run(&EvaluateContacts, &np, np.taskCount);
+    return count;
+}
+
 void pvContactManager::Collide(bool forgetImpacts) {
     // The default listener does nothing: calling it would only cost the calls.
     pvContactListener* listener = m_contactListener == &pv_defaultListener ? nullptr : m_contactListener;
     m_toiCandidateCount = 0;
 
+    // With threads, the manifolds are evaluated ahead; the pass below goes through the list as
+    // always, with its filter and listener calls in its order, and takes each evaluated manifold
+    // where the contact is still updated as it was when evaluated (and otherwise puts the old one
+    // back first), so that the results do not depend on the threads.
+    pvContact** aheadContacts = nullptr;
+    pvManifold* aheadOld = nullptr;
+    uint8* aheadStates = nullptr;
+    int32 aheadCount = 0;
+    const bool threaded = m_tasks != nullptr && m_tasks->taskCount > 1 && m_contactCount >= kMinParallelContacts;
+    const bool parallel = threaded && m_narrowPhaseChoice.ChooseParallel();
+    pvTimer timer;
+    if (parallel) {
+        aheadCount = EvaluateAhead(&aheadContacts, &aheadOld, &aheadStates);
+    }
+    int32 ahead = 0;
+
     pvContact* c = m_contactList;
     while (c) {
         if (c->m_next != nullptr) {
             PrefetchContact(c->m_next);
+        }
+
+        // The manifold before the one evaluated ahead, if this contact's was.
+        const pvManifold* oldManifold = nullptr;
+        uint8 aheadState = 0;
+        if (ahead < aheadCount && aheadContacts[ahead] == c) {
+            aheadState = aheadStates[ahead];
+            if (aheadState != 0) {
+                oldManifold = aheadOld + ahead;
+            }
+            ++ahead;
         }
 
         if (forgetImpacts) {
@@ -175,6 +285,11 @@ void pvContactManager::Collide(bool forgetImpacts) {
         if (c->m_flags & pvContact::filterFlag) {
             pvFixture* fixtureA = c->GetFixtureA();
             pvFixture* fixtureB = c->GetFixtureB();
+            if (oldManifold != nullptr) {
+                // The filter and EndContact see the contact as it was.
+                c->m_manifold = *oldManifold;
+                oldManifold = nullptr;
+            }
             if (bodyB->ShouldCollide(bodyA) == false) {
                 pvContact* cNuke = c;
                 c = cNuke->GetNext();
@@ -197,6 +312,9 @@ void pvContactManager::Collide(bool forgetImpacts) {
 
         // A contact without an awake moving body is frozen: it keeps its state until a body wakes.
         if (activeA == false && activeB == false) {
+            if (oldManifold != nullptr) {
+                c->m_manifold = *oldManifold;
+            }
             if (IsTOICandidate(c)) {
                 PushTOICandidate(c);
             }
@@ -206,7 +324,8 @@ void pvContactManager::Collide(bool forgetImpacts) {
 
         pvAssert(c->m_proxyIdA == c->GetFixtureA()->m_proxies[c->m_indexA].proxyId);
         pvAssert(c->m_proxyIdB == c->GetFixtureB()->m_proxies[c->m_indexB].proxyId);
-        bool overlap = m_broadPhase.TestOverlap(c->m_proxyIdA, c->m_proxyIdB);
+        // An evaluated contact's boxes overlapped, and nothing has moved them since.
+        bool overlap = oldManifold != nullptr || m_broadPhase.TestOverlap(c->m_proxyIdA, c->m_proxyIdB);
 
         if (overlap == false) {
             pvContact* cNuke = c;
@@ -215,11 +334,24 @@ void pvContactManager::Collide(bool forgetImpacts) {
             continue;
         }
 
-        c->Update(listener);
+        if (oldManifold != nullptr && (c->m_fixtureA->IsSensor() || c->m_fixtureB->IsSensor())) {
+            // A listener made a fixture a sensor since: the contact is updated as a sensor's.
+            c->m_manifold = *oldManifold;
+            oldManifold = nullptr;
+        }
+        if (oldManifold != nullptr) {
+            c->FinishUpdate(listener, *oldManifold, aheadState == kEvaluatedTouching, false);
+        } else {
+            c->Update(listener);
+        }
         if (IsTOICandidate(c)) {
             PushTOICandidate(c);
         }
         c = c->GetNext();
+    }
+
+    if (threaded) {
+        m_narrowPhaseChoice.Measured(parallel, timer.GetMilliseconds(), m_contactCount);
     }
 
     // The continuous pass searches from the list head, so the candidates are kept newest last.
@@ -229,6 +361,41 @@ void pvContactManager::Collide(bool forgetImpacts) {
         m_toiCandidates[j] = t;
     }
     m_toiCandidatesHead = m_contactList;
+}
+
+namespace {
+
+bool g_alwaysParallel = false;
+
+}  // namespace
+
+void pvSetAlwaysParallel(bool always) {
+    g_alwaysParallel = always;
+}
+
+bool pvParallelChoice::ChooseParallel() {
+    if (g_alwaysParallel) {
+        return true;
+    }
+    ++m_passes;
+    // Each way is timed until it has a figure, then the slower one again every so often, since
+    // the scene and the machine's load change.
+    if (m_serialTime < 0.0f) {
+        return false;
+    }
+    if (m_parallelTime < 0.0f) {
+        return true;
+    }
+    const bool faster = m_parallelTime < m_serialTime;
+    return (m_passes % kRetryPasses == 0) ? !faster : faster;
+}
+
+void pvParallelChoice::Measured(bool parallel, float32 milliseconds, int32 items) {
+    // Per item, so that a growing scene does not favour the way timed when it was small; a new
+    // figure counts for a quarter, so one slow pass (the system took the core) does not decide.
+    const float32 perItem = milliseconds / static_cast<float32>(pvMax(items, 1));
+    float32& figure = parallel ? m_parallelTime : m_serialTime;
+    figure = figure < 0.0f ? perItem : 0.75f * figure + 0.25f * perItem;
 }
 
 // Takes the broad-phase's pairs in their order, so that the lookups can be asked for ahead.

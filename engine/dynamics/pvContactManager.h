@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "collision/pvBroadPhase.h"
+#include "collision/pvCollision.h"
+#include "common/pvScratchBuffer.h"
 
 class pvBlockAllocator;
 class pvBody;
@@ -14,7 +16,31 @@ class pvContact;
 class pvContactFilter;
 class pvContactListener;
 class pvProxyPairSet;
+struct pvTaskSystem;
 struct pvFixtureProxy;
+
+/// Whether a pass of the step pays for running on worker threads: both ways give the same bits,
+/// and which is faster depends on the machine (how dear moving data between cores is) and on the
+/// scene (how much work each item is), so each way is timed and the faster one taken.
+class pvParallelChoice {
+  public:
+    /// True when the next pass should run in parallel.
+    bool ChooseParallel();
+    /// The time the pass took over items, the way ChooseParallel chose.
+    void Measured(bool parallel, float32 milliseconds, int32 items);
+
+    /// Passes between two tries of the way that was slower.
+    static const int32 kRetryPasses = 64;
+
+  private:
+    float32 m_serialTime = -1.0f;    ///< smoothed milliseconds per item; negative: not timed yet
+    float32 m_parallelTime = -1.0f;  ///< likewise in parallel
+    uint32 m_passes = 0;
+};
+
+/// With true, every pass that can run in parallel does, whatever the timings say (process-wide;
+/// for tests, which must see the parallel ways, and for measurements). False by default.
+void pvSetAlwaysParallel(bool always);
 
 /// Broad-phase, contact list, contact filter and contact listener of one world.
 class pvContactManager {
@@ -79,10 +105,22 @@ class pvContactManager {
     /// The list head when the candidates were chosen: contacts in front of it came later.
     pvContact* m_toiCandidatesHead;
 
+    /// Where Collide evaluates manifolds in parallel (the world's; null: on the calling thread).
+    const pvTaskSystem* m_tasks;
+
   private:
     friend struct pvSnapshotState;
 
     struct PairCollector;
+    struct NarrowPhase;
+    static void EvaluateContacts(void* narrowPhase, int32 task);
+
+    /// The manifolds of the contacts that are awake now, evaluated in parallel ahead of the
+    /// serial pass of Collide, which uses them where nothing changed in between. Returns how many
+    /// contacts *contacts lists, in list order; (*oldManifolds)[i] is the manifold contact i had
+    /// before, and (*states)[i] says whether it was evaluated (not for a sensor's or boxes apart)
+    /// and then touching.
+    int32 EvaluateAhead(pvContact*** contacts, pvManifold** oldManifolds, uint8** states);
 
     /// AddPair's work for a pair that has no contact yet; key is the pair's key in m_pairSet.
     void AddNewPair(pvFixtureProxy* proxyA, pvFixtureProxy* proxyB, std::uint64_t key);
@@ -103,6 +141,11 @@ class pvContactManager {
     pvFixtureProxy** m_newPairs;
     int32 m_newPairCount;     ///< pairs
     int32 m_newPairCapacity;  ///< pairs
+
+    /// The arrays of EvaluateAhead, kept between steps.
+    pvScratchBuffer m_narrowPhaseScratch;
+    /// Whether Collide evaluates ahead in parallel.
+    pvParallelChoice m_narrowPhaseChoice;
 };
 
 #endif

@@ -103,6 +103,8 @@ pvIsland::pvIsland(int32 bodyCapacity, int32 contactCapacity, int32 jointCapacit
     m_listener = listener;
     m_contactPasses = nullptr;
     m_scratch = nullptr;
+    m_tasks = nullptr;
+    m_sharedStaticCount = 0;
 
     m_bodies =
         static_cast<pvBody**>(m_allocator->Allocate(bodyCapacity * static_cast<int32>(sizeof(pvBody*))));
@@ -139,8 +141,10 @@ void pvIsland::Solve(pvProfile* profile, const pvTimeStep& step, const pvVec2& g
         pvVec2 v = b->m_linearVelocity;
         float32 w = b->m_angularVelocity;
 
-        b->m_sweep.c0 = b->m_sweep.c;
-        b->m_sweep.a0 = b->m_sweep.a;
+        if (i >= m_sharedStaticCount) {
+            b->m_sweep.c0 = b->m_sweep.c;
+            b->m_sweep.a0 = b->m_sweep.a;
+        }
 
         if (b->m_type == pv_dynamicBody) {
             v += h * (b->m_gravityScale * gravity + b->m_invMass * b->m_force);
@@ -185,6 +189,7 @@ void pvIsland::Solve(pvProfile* profile, const pvTimeStep& step, const pvVec2& g
     if (order == pv_coloredOrder && m_scratch != nullptr &&
         pvColoredContactSolver::CanSolve(m_contactCount, m_bodyCount)) {
         pvColoredContactSolver contactSolver(&contactSolverDef, m_bodies, m_scratch);
+        contactSolver.SetTasks(m_tasks);
         pvColoredJointSolver jointSolver(m_joints, m_jointCount, m_bodies, m_bodyCount, m_allocator);
         pvColoredIslandSolver solver(&contactSolver, &jointSolver);
         positionSolved = SolveConstraints(&solver, profile, step, &stored);
@@ -363,7 +368,7 @@ void pvIsland::UpdateSleep(float32 h, bool positionSolved) {
 
     // The whole island sleeps or nothing does: one moving body keeps its neighbours awake.
     if (minSleepTime >= pv_timeToSleep && positionSolved) {
-        for (int32 i = 0; i < m_bodyCount; ++i) {
+        for (int32 i = m_sharedStaticCount; i < m_bodyCount; ++i) {
             m_bodies[i]->SetAwake(false);
         }
     }
@@ -414,7 +419,7 @@ bool pvIsland::StoreBodies() {
         }
     }
 
-    for (int32 i = 0; i < m_bodyCount; ++i) {
+    for (int32 i = m_sharedStaticCount; i < m_bodyCount; ++i) {
         pvBody* body = m_bodies[i];
         body->m_sweep.c = m_positions[i].c;
         body->m_sweep.a = m_positions[i].a;

@@ -14,6 +14,7 @@ class pvContactListener;
 class pvJoint;
 class pvScratchBuffer;
 class pvStackAllocator;
+struct pvTaskSystem;
 class pvContactSolverPasses;
 struct pvContactVelocityConstraint;
 
@@ -73,6 +74,14 @@ class pvIsland {
         ++m_bodyCount;
     }
 
+    /// Appends a body at index, which must be its island index already and the next position; the
+    /// body is not written (islands solved at the same time may share it).
+    void AddPlaced(pvBody* body, int32 index) {
+        pvAssert(m_bodyCount < m_bodyCapacity && index == m_bodyCount && body->m_islandIndex == index);
+        (void)index;
+        m_bodies[m_bodyCount++] = body;
+    }
+
     void Add(pvContact* contact) {
         pvAssert(m_contactCount < m_contactCapacity);
         m_contacts[m_contactCount++] = contact;
@@ -94,6 +103,11 @@ class pvIsland {
     /// Memory the coloured solver lays its arrays out in; the world's, set after construction.
     /// Islands solved in sequential order need none.
     pvScratchBuffer* m_scratch;
+    /// Where the coloured solver splits the colours of a large island; null: on the calling thread.
+    const pvTaskSystem* m_tasks;
+    /// Bodies [0, m_sharedStaticCount) are static bodies that islands solved at the same time share:
+    /// they are read and never written (the world does their part afterwards). 0 by default.
+    int32 m_sharedStaticCount;
 
     pvBody** m_bodies;
     pvContact** m_contacts;

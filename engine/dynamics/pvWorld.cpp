@@ -54,6 +54,15 @@ pvWorld::pvWorld(const pvVec2& gravity) {
 
     m_toiFilterChanges = 0;
     m_hooks = nullptr;
+
+    m_tasks.runner = nullptr;
+    m_tasks.userContext = nullptr;
+    m_tasks.taskCount = 1;
+    m_threadPool = nullptr;
+    m_taskStacks = nullptr;
+    m_taskScratch = nullptr;
+    m_taskMemoryCount = 0;
+    m_contactManager.m_tasks = &m_tasks;
 }
 
 pvWorld::~pvWorld() {
@@ -73,6 +82,11 @@ pvWorld::~pvWorld() {
 
         b = bNext;
     }
+
+    // The workers are idle between steps; they are woken, stopped and joined.
+    delete m_threadPool;
+    delete[] m_taskStacks;
+    delete[] m_taskScratch;
 }
 
 void pvWorld::SetDestructionListener(pvDestructionListener* listener) {
@@ -98,6 +112,50 @@ void pvWorld::SetSolverOrder(pvSolverOrder order) {
     if (order == pv_sequentialOrder || order == pv_coloredOrder) {
         m_solverOrder = order;
     }
+}
+
+void pvWorld::SetThreadCount(int32 count) {
+    if (IsLocked()) {
+        return;
+    }
+    count = pvClamp(count, 1, pv_maxThreads);
+    if (m_tasks.runner == &pvThreadPool::RunTasks && m_threadPool->GetThreadCount() == count) {
+        return;
+    }
+    if (count == 1 && m_tasks.runner == nullptr) {
+        return;
+    }
+    SetTaskRunner(nullptr, nullptr, 1);
+    if (count == 1) {
+        return;
+    }
+    m_threadPool = new (std::nothrow) pvThreadPool(count);
+    if (m_threadPool == nullptr || m_threadPool->GetThreadCount() == 1) {
+        // No memory or no threads to be had: the world goes on with the calling thread alone.
+        delete m_threadPool;
+        m_threadPool = nullptr;
+        return;
+    }
+    m_tasks.runner = &pvThreadPool::RunTasks;
+    m_tasks.userContext = m_threadPool;
+    m_tasks.taskCount = m_threadPool->GetThreadCount();
+}
+
+void pvWorld::SetTaskRunner(pvTaskRunner* runner, void* userContext, int32 taskCount) {
+    if (IsLocked()) {
+        return;
+    }
+    delete m_threadPool;
+    m_threadPool = nullptr;
+    taskCount = pvClamp(taskCount, 1, pv_maxThreads);
+    if (runner == nullptr || taskCount == 1) {
+        runner = nullptr;
+        userContext = nullptr;
+        taskCount = 1;
+    }
+    m_tasks.runner = runner;
+    m_tasks.userContext = userContext;
+    m_tasks.taskCount = taskCount;
 }
 
 void pvWorld::SetAllowSleeping(bool flag) {

@@ -9,6 +9,7 @@
 #include "common/pvMath.h"
 #include "common/pvScratchBuffer.h"
 #include "common/pvStackAllocator.h"
+#include "common/pvThreadPool.h"
 #include "dynamics/pvContactManager.h"
 #include "dynamics/pvTimeStep.h"
 #include "dynamics/pvWorldCallbacks.h"
@@ -20,6 +21,7 @@ struct pvJointDef;
 class pvBody;
 class pvDraw;
 class pvFixture;
+class pvIsland;
 class pvJoint;
 struct pvStepHooks;
 
@@ -139,6 +141,35 @@ public:
     void SetSolverOrder(pvSolverOrder order);
     pvSolverOrder GetSolverOrder() const { return m_solverOrder; }
 
+    /// Runs the step's parallel passes on count threads, the calling thread being one of them (1 to
+    /// pv_maxThreads; other values are clamped). With threads, the narrow phase evaluates the awake
+    /// contacts ahead in parallel, independent islands are solved in parallel (with either solver,
+    /// while no contact listener is set: its PostSolve reports come between the islands), and the
+    /// coloured solver splits each large colour of an island over the threads. The results are the
+    /// same bits as with one thread, and every listener and filter call comes on the calling thread
+    /// in the same order. Whether the narrow phase and the islands pay for the threads depends on
+    /// the machine and the scene, so the world times each both ways now and then and takes the
+    /// faster. The island indices the solvers keep in bodies and joints between steps may differ. With 1 (the default) no thread is started. The world starts count - 1
+    /// workers (fewer if the system refuses threads; GetThreadCount then tells), which spin briefly
+    /// after each pass and then sleep, and stops them when the count changes or the world is
+    /// destroyed. Replaces a task runner set before. Does nothing while the world is locked.
+    void SetThreadCount(int32 count);
+
+    /// Threads (or, with a task runner, tasks per pass) the step's parallel passes use; 1 by default.
+    int32 GetThreadCount() const { return m_tasks.taskCount; }
+
+    /// Runs the step's parallel passes through a job system of the program's own instead of the
+    /// world's threads: each pass calls runner(task, context, n, userContext) with n from 2 to
+    /// taskCount (1 to pv_maxThreads, clamped). The runner must call task(context, i) exactly once for
+    /// each i in 0 .. n - 1, on any threads, in any order or all at once, and return only after
+    /// every one of those calls has returned, with what they wrote visible to the calling thread
+    /// (as a join, or a wait on a counter or a condition, gives). It is called from the thread that
+    /// called Step. No task waits for another, so one thread running them one after another is
+    /// correct, if slow; the tasks call no user code. A null runner or a taskCount of 1 runs every
+    /// pass on the calling thread. Stops the world's own threads. Does nothing while the world is
+    /// locked.
+    void SetTaskRunner(pvTaskRunner* runner, void* userContext, int32 taskCount);
+
     /// With sub-stepping on, each step handles at most one time-of-impact event.
     void SetSubStepping(bool flag) { m_subStepping = flag; }
     bool GetSubStepping() const { return m_subStepping; }
@@ -203,6 +234,20 @@ private:
     };
 
     /// The island pass of a step.
+    struct IslandList;
+    struct IslandTask;
+    /// The island of awake bodies that seed reaches (see pvWorldStep.cpp); stack holds m_bodyCount.
+    void GrowIsland(pvIsland* island, pvBody* seed, pvBody** stack);
+    /// Solves one island found by GrowIsland and clears the flags other islands must not see.
+    void SolveIsland(pvIsland* island, const pvTimeStep& step);
+    /// The island pass with threads: every island found first, then the small ones solved in
+    /// parallel and the rest in island order, with the results of the one-thread pass. False,
+    /// having done nothing, for a world too large for one scratch block.
+    bool SolveIslandsInParallel(const pvTimeStep& step, pvIsland* island, pvBody** stack);
+    static void SolveIslandTask(void* context, int32 task);
+    /// Makes m_taskStacks and m_taskScratch for the current task count; false without memory.
+    bool EnsureTaskMemory();
+
     void Solve(const pvTimeStep& step);
 
     /// The continuous-collision pass of a step; filterChanges is m_toiFilterChanges as it was
@@ -266,6 +311,19 @@ private:
     /// Where the coloured solver lays out its per-island arrays; kept from step to step, it holds
     /// nothing of the world's state.
     pvScratchBuffer m_solverScratch;
+
+    /// How the parallel passes run (SetThreadCount, SetTaskRunner); one task by default.
+    pvTaskSystem m_tasks;
+    /// The world's own workers, or null.
+    pvThreadPool* m_threadPool;
+    /// Each task's memory for the islands it solves (m_taskMemoryCount of each), made on first use.
+    pvStackAllocator* m_taskStacks;
+    pvScratchBuffer* m_taskScratch;
+    int32 m_taskMemoryCount;
+    /// Whether the small islands of a step are solved in parallel.
+    pvParallelChoice m_islandChoice;
+    /// The islands of a step as found before any is solved, with threads; kept from step to step.
+    pvScratchBuffer m_islandScratch;
 
     /// False only while a sub-stepped continuous pass is unfinished.
     bool m_stepComplete;

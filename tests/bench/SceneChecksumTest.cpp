@@ -15,6 +15,7 @@
 #include "BenchScene.h"
 #include "PivexChecksum.h"
 #include "dynamics/contacts/pvColoredContactSolver.h"
+#include "dynamics/pvContactManager.h"
 #include "pivex.h"
 
 namespace {
@@ -25,8 +26,9 @@ std::string Hex(uint64_t v) {
     return buf;
 }
 
-uint64_t RunScene(SceneKind kind, int measuredSteps, PivexSolver solver = PivexSolver::sequential) {
-    std::unique_ptr<BenchScene> scene = CreatePivexScene(kind, solver);
+uint64_t RunScene(SceneKind kind, int measuredSteps, PivexSolver solver = PivexSolver::sequential,
+                  int threads = 1) {
+    std::unique_ptr<BenchScene> scene = CreatePivexScene(kind, solver, threads);
     scene->WarmUp();
     for (int i = 0; i < measuredSteps; ++i) {
         scene->Step();
@@ -93,27 +95,57 @@ struct LanePathCase {
 const LanePathCase kLanePaths[] = {
     {"scalar", pv_scalarLanes}, {"sse2", pv_sse2Lanes}, {"avx2", pv_avx2Lanes}};
 
-class ColoredSceneGolden : public ::testing::TestWithParam<std::tuple<GoldenCase, LanePathCase>> {};
+// With worker threads the coloured solver splits a colour into parts of at least this many batches;
+// small enough here that every scene's larger colours are split, and split unevenly.
+constexpr int32 kTestBatchesPerTask = 3;
 
-TEST_P(ColoredSceneGolden, EndsInTheRecordedStateOnEveryInstructionPath) {
+const int kThreadCounts[] = {1, 2, 4};
+
+class ColoredSceneGolden : public ::testing::TestWithParam<std::tuple<GoldenCase, LanePathCase, int>> {};
+
+TEST_P(ColoredSceneGolden, EndsInTheRecordedStateOnEveryInstructionPathWithAnyThreadCount) {
     const GoldenCase& c = std::get<0>(GetParam());
     const LanePathCase& lanes = std::get<1>(GetParam());
+    const int threads = std::get<2>(GetParam());
     if (!pvHasLanePath(lanes.path)) {
         GTEST_SKIP() << "no " << lanes.name << " path in this build or on this processor";
     }
     const pvLanePath before = pvGetLanePath();
     ASSERT_TRUE(pvSetLanePath(lanes.path));
-    uint64_t checksum = RunScene(c.kind, c.measuredSteps, PivexSolver::colored);
+    pvSetMinBatchesPerTask(kTestBatchesPerTask);
+    pvSetAlwaysParallel(true);
+    uint64_t checksum = RunScene(c.kind, c.measuredSteps, PivexSolver::colored, threads);
+    pvSetAlwaysParallel(false);
+    pvSetMinBatchesPerTask(0);
     pvSetLanePath(before);
     EXPECT_EQ(Hex(checksum), Hex(c.golden));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ColoredSceneGolden,
                          ::testing::Combine(::testing::ValuesIn(kColoredGoldenCases),
-                                            ::testing::ValuesIn(kLanePaths)),
-                         [](const ::testing::TestParamInfo<std::tuple<GoldenCase, LanePathCase>>& info) {
+                                            ::testing::ValuesIn(kLanePaths), ::testing::ValuesIn(kThreadCounts)),
+                         [](const ::testing::TestParamInfo<std::tuple<GoldenCase, LanePathCase, int>>& info) {
                              return std::string(std::get<0>(info.param).name) + "_" +
-                                    std::get<1>(info.param).name;
+                                    std::get<1>(info.param).name + "_" +
+                                    std::to_string(std::get<2>(info.param)) + "threads";
+                         });
+
+// The sequential solver with worker threads (the narrow phase in parallel) ends in its goldens too.
+class ThreadedSceneGolden : public ::testing::TestWithParam<std::tuple<GoldenCase, int>> {};
+
+TEST_P(ThreadedSceneGolden, EndsInTheRecordedState) {
+    const GoldenCase& c = std::get<0>(GetParam());
+    pvSetAlwaysParallel(true);
+    uint64_t checksum = RunScene(c.kind, c.measuredSteps, PivexSolver::sequential, std::get<1>(GetParam()));
+    pvSetAlwaysParallel(false);
+    EXPECT_EQ(Hex(checksum), Hex(c.golden));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ThreadedSceneGolden,
+                         ::testing::Combine(::testing::ValuesIn(kGoldenCases), ::testing::Values(2, 4)),
+                         [](const ::testing::TestParamInfo<std::tuple<GoldenCase, int>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::to_string(std::get<1>(info.param)) + "threads";
                          });
 
 // The hanging chains hold with either solver: the sequential solver's joints end at most 7.24 mm

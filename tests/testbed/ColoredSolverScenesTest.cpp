@@ -105,4 +105,29 @@ TEST(ColoredSolverSwitch, FollowsThePanelEachFrameAndTheProfileNamesTheColouredS
     EXPECT_FALSE(driver.Printed("solver = "));
 }
 
+// The thread control beside the switch sets the world's threads each frame, and the profile's
+// solver line says how many run.
+TEST(ColoredSolverSwitch, ThreadCountFollowsThePanelAndTheProfileShowsIt) {
+    SceneDriver driver("Pyramid");
+    ASSERT_NE(driver.scene(), nullptr);
+    driver.settings.drawProfile = 1;
+
+    driver.settings.threadCount = 4;
+    driver.Frame();
+    EXPECT_EQ(driver.world()->GetThreadCount(), 4);
+    EXPECT_TRUE(driver.Printed("solver = sequential, 4 threads"));
+
+    driver.settings.coloredSolver = 1;
+    driver.settings.threadCount = 2;
+    driver.Frame();
+    EXPECT_EQ(driver.world()->GetThreadCount(), 2);
+    EXPECT_TRUE(driver.Printed("solver = coloured, 2 threads"));
+
+    driver.settings.threadCount = 1;
+    driver.Frame();
+    EXPECT_EQ(driver.world()->GetThreadCount(), 1);
+    EXPECT_TRUE(driver.Printed("solver = coloured"));
+    EXPECT_FALSE(driver.Printed("solver = coloured,"));
+}
+
 }  // namespace

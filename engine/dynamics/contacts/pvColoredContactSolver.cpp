@@ -51,6 +51,11 @@ pvLanePath WidestLanePath() {
 bool g_lanePathChosen = false;
 pvLanePath g_lanePath = pv_scalarLanes;
 
+// A colour is split only into parts of at least this many batches (eight contacts each, some
+// 50 ns of work): a part of less than a few microseconds does not pay for the hand-over and for
+// the bodies' cache lines moving to another core.
+int32 g_minBatchesPerTask = pv_defaultMinBatchesPerTask;
+
 }  // namespace
 
 bool pvHasLanePath(pvLanePath path) {
@@ -72,6 +77,10 @@ pvLanePath pvGetLanePath() {
         g_lanePathChosen = true;
     }
     return g_lanePath;
+}
+
+void pvSetMinBatchesPerTask(int32 batches) {
+    g_minBatchesPerTask = batches > 0 ? batches : pv_defaultMinBatchesPerTask;
 }
 
 bool pvSetLanePath(pvLanePath path) {
@@ -223,6 +232,7 @@ pvColoredContactSolver::pvColoredContactSolver(const pvContactSolverDef* def, pv
     int8* colors = At<int8>(base, layout.colorsAt);
 
     m_kernels = KernelsOf(pvGetLanePath());
+    m_tasks = nullptr;
 
     pvContactConstraints::Initialize(*def, nullptr, m_velocityConstraints, m_positionConstraints);
     pvContactConstraints::ResetRotations(m_rotations, m_bodyCount);
@@ -273,6 +283,139 @@ pvColoredContactSolver::pvColoredContactSolver(const pvContactSolverDef* def, pv
 }
 
 // [SECTION] Velocity constraints
+
+namespace {
+
+// The kernel passes over one colour that may be split over tasks.
+enum ColorPassKind { kWarmStart, kVelocities, kPositions };
+
+// The kernels a colour's batches go through: warm start, the two velocity kernels, and the
+// position kernel of each kind (kPositionKernel + kind).
+enum KernelKind { kWarmStartKernel, kTwoPointKernel, kOnePointKernel, kPositionKernel };
+
+
+// One task's result, on a cache line of its own.
+struct alignas(pv_cacheLineSize) TaskSeparation {
+    float32 minSeparation;
+};
+
+}  // namespace
+
+// Batches [first, end) that go through one kernel.
+struct pvColoredContactSolver::Segment {
+    int32 first;
+    int32 end;
+    int32 kernel;
+};
+
+struct pvColoredContactSolver::ColorPass {
+    pvColoredContactSolver* solver;
+    Segment segments[pv_positionKindCount];
+    int32 segmentCount;
+    int32 batchCount;  ///< of all segments
+    int32 taskCount;
+    TaskSeparation results[pv_maxThreads];
+};
+
+float32 pvColoredContactSolver::RunSegments(const Segment* segments, int32 segmentCount, int32 first, int32 end,
+                                            float32 minSeparation) {
+    // [first, end) counts the batches of the segments one after another.
+    int32 offset = 0;
+    for (int32 k = 0; k < segmentCount; ++k) {
+        const Segment& g = segments[k];
+        int32 from = g.first + pvMax(first - offset, 0);
+        int32 to = g.first + pvMin(end - offset, g.end - g.first);
+        offset += g.end - g.first;
+        if (from >= to) {
+            continue;
+        }
+        const int32 n = to - from;
+        switch (g.kernel) {
+            case kWarmStartKernel:
+                m_kernels->warmStart(m_batches + from, n, VelocityFloats(m_velocities));
+                break;
+            case kTwoPointKernel:
+                m_kernels->solveTwoPoint(m_batches + from, n, VelocityFloats(m_velocities));
+                break;
+            case kOnePointKernel:
+                m_kernels->solveOnePoint(m_batches + from, n, VelocityFloats(m_velocities));
+                break;
+            default: {
+                const pvLaneRotations rotations = {m_laneRotations, &SinCos};
+                minSeparation = m_kernels->solvePositions[g.kernel - kPositionKernel](
+                    m_positionBatches + from, n, PositionFloats(m_positions), rotations, minSeparation);
+                break;
+            }
+        }
+    }
+    return minSeparation;
+}
+
+void pvColoredContactSolver::RunColorPass(void* context, int32 task) {
+    ColorPass* pass = static_cast<ColorPass*>(context);
+    const int32 first = static_cast<int32>(static_cast<int64_t>(pass->batchCount) * task / pass->taskCount);
+    const int32 end = static_cast<int32>(static_cast<int64_t>(pass->batchCount) * (task + 1) / pass->taskCount);
+    pass->results[task].minSeparation =
+        pass->solver->RunSegments(pass->segments, pass->segmentCount, first, end, 0.0f);
+}
+
+float32 pvColoredContactSolver::SolveColor(int32 what, int32 c, float32 minSeparation) {
+    Segment segments[pv_positionKindCount];
+    int32 segmentCount = 0;
+    if (what == kPositions) {
+        for (int32 kind = 0; kind < pv_positionKindCount; ++kind) {
+            int32 end = kind + 1 < pv_positionKindCount ? m_positionStart[c][kind + 1] : m_positionStart[c + 1][0];
+            segments[segmentCount++] = {m_positionStart[c][kind], end, kPositionKernel + kind};
+        }
+    } else if (what == kWarmStart) {
+        // Two segments, so that the two-point batches' last one is known too (see below).
+        segments[segmentCount++] = {m_twoPointStart[c], m_onePointStart[c], kWarmStartKernel};
+        segments[segmentCount++] = {m_onePointStart[c], m_twoPointStart[c + 1], kWarmStartKernel};
+    } else {
+        segments[segmentCount++] = {m_twoPointStart[c], m_onePointStart[c], kTwoPointKernel};
+        segments[segmentCount++] = {m_onePointStart[c], m_twoPointStart[c + 1], kOnePointKernel};
+    }
+
+    int32 batchCount = 0;
+    for (int32 k = 0; k < segmentCount; ++k) {
+        batchCount += segments[k].end - segments[k].first;
+    }
+    int32 taskCount = m_tasks != nullptr ? pvMin(m_tasks->taskCount, batchCount / g_minBatchesPerTask) : 1;
+    if (taskCount <= 1) {
+        return RunSegments(segments, segmentCount, 0, batchCount, minSeparation);
+    }
+
+    // A batch that is not full reads body 0 in its empty lanes, which another task may be moving:
+    // each segment's last batch, when it is not full, runs here first (the constraints of a colour
+    // share no dynamic body, so when one is solved does not change the results).
+    ColorPass pass;
+    pass.solver = this;
+    pass.segmentCount = segmentCount;
+    pass.batchCount = 0;
+    pass.taskCount = taskCount;
+    for (int32 k = 0; k < segmentCount; ++k) {
+        Segment g = segments[k];
+        if (g.first < g.end) {
+            const int32* constraint = what == kPositions ? m_positionBatches[g.end - 1].constraint
+                                                         : m_batches[g.end - 1].constraint;
+            if (constraint[pv_batchLanes - 1] < 0) {
+                Segment tail = {g.end - 1, g.end, g.kernel};
+                minSeparation = RunSegments(&tail, 1, 0, 1, minSeparation);
+                --g.end;
+            }
+        }
+        pass.segments[k] = g;
+        pass.batchCount += g.end - g.first;
+    }
+    m_tasks->Run(&RunColorPass, &pass, taskCount);
+
+    // The tasks' minima in task order: the smallest separation whatever the split.
+    for (int32 t = 0; t < taskCount; ++t) {
+        float32 s = pass.results[t].minSeparation;
+        minSeparation = minSeparation < s ? minSeparation : s;
+    }
+    return minSeparation;
+}
 
 int32 pvColoredContactSolver::Pack(const int32* contacts, int32 count, int32 batch) {
     for (int32 first = 0; first < count; first += pv_batchLanes) {
@@ -365,25 +508,19 @@ void pvColoredContactSolver::InitializeVelocityConstraints() {
 }
 
 void pvColoredContactSolver::WarmStart() {
-    float32* velocities = VelocityFloats(m_velocities);
     for (int32 c = 0; c < m_colorCount; ++c) {
-        m_kernels->warmStart(m_batches + m_twoPointStart[c], m_twoPointStart[c + 1] - m_twoPointStart[c],
-                             velocities);
+        SolveColor(kWarmStart, c, 0.0f);
     }
     int32 serial = m_twoPointStart[m_colorCount];
-    pvWarmStartSerial(m_batches + serial, m_batchCount - serial, velocities);
+    pvWarmStartSerial(m_batches + serial, m_batchCount - serial, VelocityFloats(m_velocities));
 }
 
 void pvColoredContactSolver::SolveVelocityConstraints() {
-    float32* velocities = VelocityFloats(m_velocities);
     for (int32 c = 0; c < m_colorCount; ++c) {
-        m_kernels->solveTwoPoint(m_batches + m_twoPointStart[c], m_onePointStart[c] - m_twoPointStart[c],
-                                 velocities);
-        m_kernels->solveOnePoint(m_batches + m_onePointStart[c], m_twoPointStart[c + 1] - m_onePointStart[c],
-                                 velocities);
+        SolveColor(kVelocities, c, 0.0f);
     }
     int32 serial = m_twoPointStart[m_colorCount];
-    pvSolveSerial(m_batches + serial, m_batchCount - serial, velocities);
+    pvSolveSerial(m_batches + serial, m_batchCount - serial, VelocityFloats(m_velocities));
 }
 
 void pvColoredContactSolver::StoreImpulses() {
@@ -453,23 +590,33 @@ int32 pvColoredContactSolver::PackPositions(const int32* contacts, int32 count, 
 }
 
 bool pvColoredContactSolver::SolvePositionConstraints() {
-    float32* positions = PositionFloats(m_positions);
-    const pvLaneRotations rotations = {m_laneRotations, &SinCos};
     float32 minSeparation = 0.0f;
+
+    // Split over tasks, the lanes of a colour may share a body that is not dynamic: its rotation is
+    // cached here beforehand (as the kernels would), so that the tasks only read its entry.
+    if (m_tasks != nullptr && m_tasks->taskCount > 1) {
+        for (int32 i = 0; i < m_bodyCount; ++i) {
+            if (m_movable[i]) {
+                continue;
+            }
+            uint32 bits;
+            std::memcpy(&bits, &m_positions[i].a, sizeof(bits));
+            pvLaneRotationCache* cache = m_laneRotations + i;
+            if (cache->angleBits != bits) {
+                cache->angleBits = bits;
+                SinCos(m_positions[i].a, &cache->s, &cache->c);
+            }
+        }
+    }
 
     // Colour after colour, kind after kind; the serial contacts last.
     for (int32 c = 0; c < m_colorCount; ++c) {
-        for (int32 kind = 0; kind < pv_positionKindCount; ++kind) {
-            int32 first = m_positionStart[c][kind];
-            int32 end =
-                kind + 1 < pv_positionKindCount ? m_positionStart[c][kind + 1] : m_positionStart[c + 1][0];
-            minSeparation = m_kernels->solvePositions[kind](m_positionBatches + first, end - first, positions,
-                                                            rotations, minSeparation);
-        }
+        minSeparation = SolveColor(kPositions, c, minSeparation);
     }
     int32 serial = m_positionStart[m_colorCount][0];
+    const pvLaneRotations rotations = {m_laneRotations, &SinCos};
     minSeparation = pvSolvePositionsSerial(m_positionBatches + serial, m_positionBatchCount - serial,
-                                           positions, rotations, minSeparation);
+                                           PositionFloats(m_positions), rotations, minSeparation);
 
     // Separations are never pushed beyond -slop, so allow a margin of three slops.
     return minSeparation >= -3.0f * pv_linearSlop;

@@ -13,6 +13,7 @@
 #define PV_COLORED_CONTACT_SOLVER_H
 
 #include "common/pvScratchBuffer.h"
+#include "common/pvThreadPool.h"
 #include "dynamics/contacts/pvConstraintColoring.h"
 #include "dynamics/contacts/pvContactBatch.h"
 #include "dynamics/contacts/pvContactConstraints.h"
@@ -37,6 +38,14 @@ pvLanePath pvGetLanePath();
 /// pvHasLanePath refuses. For tests and measurements: every path gives the same results.
 bool pvSetLanePath(pvLanePath path);
 
+/// With threads, a colour of an island is split over them only into parts of at least this many
+/// batches of eight contacts.
+#define pv_defaultMinBatchesPerTask 96
+
+/// Sets that least part (values below 1 restore the default). Process-wide; for tests and
+/// measurements: the split never changes the results.
+void pvSetMinBatchesPerTask(int32 batches);
+
 /// Solves the contacts of one island in colour order, on the island's position and velocity arrays;
 /// called by the island as the sequential contact solver is.
 class pvColoredContactSolver {
@@ -52,6 +61,11 @@ class pvColoredContactSolver {
 
     pvColoredContactSolver(const pvColoredContactSolver&) = delete;
     pvColoredContactSolver& operator=(const pvColoredContactSolver&) = delete;
+
+    /// Splits the batches of each colour over the tasks of tasks from now on (null, the default, or
+    /// a single task: everything on the calling thread). The constraints of one colour share no
+    /// dynamic body, so the split does not change the results.
+    void SetTasks(const pvTaskSystem* tasks) { m_tasks = tasks; }
 
     /// World normals, arms, effective masses and restitution targets, then the lanes' batches.
     void InitializeVelocityConstraints();
@@ -72,6 +86,17 @@ class pvColoredContactSolver {
     int32 GetColorCount() const { return m_colorCount; }
 
   private:
+    struct Segment;
+    struct ColorPass;
+    static void RunColorPass(void* pass, int32 task);
+    /// Runs one warm-start, velocity or position pass over colour c, split over the tasks when it
+    /// is large enough; returns the smaller of minSeparation and the pass's separations.
+    float32 SolveColor(int32 what, int32 c, float32 minSeparation);
+    /// Batches [first, end) of the segments' batches taken one after another, each through its
+    /// segment's kernel; returns the smaller of minSeparation and the position kernels' separations.
+    float32 RunSegments(const Segment* segments, int32 segmentCount, int32 first, int32 end,
+                        float32 minSeparation);
+
     /// Fills velocity batches from the listed contacts; returns the index after the last one filled.
     int32 Pack(const int32* contacts, int32 count, int32 batch);
     /// Fills position batches from the listed contacts; returns the index after the last one filled.
@@ -118,6 +143,7 @@ class pvColoredContactSolver {
     int32 m_positionBatchCount;
 
     const pvLaneKernels* m_kernels;
+    const pvTaskSystem* m_tasks;
 };
 
 #endif

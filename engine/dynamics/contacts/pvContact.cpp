@@ -203,55 +203,53 @@ void pvContact::UnlinkTouching() {
 }
 
 void pvContact::Update(pvContactListener* listener) {
-    pvManifold oldManifold = m_manifold;
-
-    // A contact disabled by the listener in the previous step takes part again.
-    m_flags |= enabledFlag;
-
-    bool touching = false;
-    bool wasTouching = (m_flags & touchingFlag) == touchingFlag;
-
-    bool sensorA = m_fixtureA->IsSensor();
-    bool sensorB = m_fixtureB->IsSensor();
-    bool sensor = sensorA || sensorB;
-
-    pvBody* bodyA = m_fixtureA->GetBody();
-    pvBody* bodyB = m_fixtureB->GetBody();
-    const pvTransform& xfA = bodyA->GetTransform();
-    const pvTransform& xfB = bodyB->GetTransform();
-
-    if (sensor) {
+    pvManifold oldManifold;
+    if (m_fixtureA->IsSensor() || m_fixtureB->IsSensor()) {
+        oldManifold = m_manifold;
         const pvShape* shapeA = m_fixtureA->GetShape();
         const pvShape* shapeB = m_fixtureB->GetShape();
-        touching = pvTestOverlap(shapeA, m_indexA, shapeB, m_indexB, xfA, xfB);
+        bool touching = pvTestOverlap(shapeA, m_indexA, shapeB, m_indexB, m_fixtureA->GetBody()->GetTransform(),
+                                      m_fixtureB->GetBody()->GetTransform());
 
         // Sensors never have manifold points.
         m_manifold.pointCount = 0;
-    } else {
-        Evaluate(&m_manifold, xfA, xfB);
-        touching = m_manifold.pointCount > 0;
+        FinishUpdate(listener, oldManifold, touching, true);
+        return;
+    }
+    EvaluateManifold(&oldManifold);
+    FinishUpdate(listener, oldManifold, m_manifold.pointCount > 0, false);
+}
 
-        // Carry the impulses of points that persist (same feature key) for warm starting.
-        for (int32 i = 0; i < m_manifold.pointCount; ++i) {
-            pvManifoldPoint* mp2 = m_manifold.points + i;
-            mp2->normalImpulse = 0.0f;
-            mp2->tangentImpulse = 0.0f;
-            uint32 id2 = mp2->id.key;
+void pvContact::EvaluateManifold(pvManifold* oldManifold) {
+    *oldManifold = m_manifold;
+    Evaluate(&m_manifold, m_fixtureA->GetBody()->GetTransform(), m_fixtureB->GetBody()->GetTransform());
 
-            for (int32 j = 0; j < oldManifold.pointCount; ++j) {
-                const pvManifoldPoint* mp1 = oldManifold.points + j;
-                if (mp1->id.key == id2) {
-                    mp2->normalImpulse = mp1->normalImpulse;
-                    mp2->tangentImpulse = mp1->tangentImpulse;
-                    break;
-                }
+    // Carry the impulses of points that persist (same feature key) for warm starting.
+    for (int32 i = 0; i < m_manifold.pointCount; ++i) {
+        pvManifoldPoint* mp2 = m_manifold.points + i;
+        mp2->normalImpulse = 0.0f;
+        mp2->tangentImpulse = 0.0f;
+        uint32 id2 = mp2->id.key;
+
+        for (int32 j = 0; j < oldManifold->pointCount; ++j) {
+            const pvManifoldPoint* mp1 = oldManifold->points + j;
+            if (mp1->id.key == id2) {
+                mp2->normalImpulse = mp1->normalImpulse;
+                mp2->tangentImpulse = mp1->tangentImpulse;
+                break;
             }
         }
+    }
+}
 
-        if (touching != wasTouching) {
-            bodyA->SetAwake(true);
-            bodyB->SetAwake(true);
-        }
+void pvContact::FinishUpdate(pvContactListener* listener, const pvManifold& oldManifold, bool touching, bool sensor) {
+    // A contact disabled by the listener in the previous step takes part again.
+    m_flags |= enabledFlag;
+
+    bool wasTouching = (m_flags & touchingFlag) == touchingFlag;
+    if (sensor == false && touching != wasTouching) {
+        m_fixtureA->GetBody()->SetAwake(true);
+        m_fixtureB->GetBody()->SetAwake(true);
     }
 
     if (touching) {

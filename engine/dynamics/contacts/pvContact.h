@@ -138,6 +138,16 @@ class pvContact {
     /// fires BeginContact, EndContact and PreSolve on the listener (which may be null).
     void Update(pvContactListener* listener);
 
+    /// The narrow phase of Update for a contact without a sensor: the new manifold, with the
+    /// impulses of the points that persist, replaces m_manifold, and oldManifold gets the one
+    /// before. Calls nobody and changes nothing but this contact, so that different contacts can
+    /// be evaluated on different threads at once.
+    void EvaluateManifold(pvManifold* oldManifold);
+
+    /// The rest of Update once the manifold is evaluated: the touching state, the bodies woken when
+    /// it changes (unless sensor), the touching lists and the listener's calls.
+    void FinishUpdate(pvContactListener* listener, const pvManifold& oldManifold, bool touching, bool sensor);
+
     /// Puts the contact into both bodies' touching lists, or takes it out of them.
     void LinkTouching();
     void UnlinkTouching();
