@@ -4,15 +4,17 @@
 # hot routines (between the microbench:begin and microbench:end markers) and the scene
 # table (between bench:begin and bench:end), each with the machine, the date and the build.
 #
-#   scripts/bench-report.sh [BUILD_DIR] [--cpu N] [--max-load L] [pivex-bench options...]
+#   scripts/bench-report.sh [BUILD_DIR] [--cpu LIST] [--max-load L] [pivex-bench options...]
 #
 # BUILD_DIR defaults to build; pivex-bench and pivex-microbench are (re)built there first.
 # When scripts/build-peer-release.sh has built the comparison engine in release form (into
 # build-peer/install, or the folder the build's PIVEX_PEER_RELEASE_DIR names), pivex-bench is
 # built with it and the table has its column too; nothing is fetched here.
-# --cpu N pins every run to logical CPU N (default: the last one), so that Pivex and the
-# comparison engine share one core and its caches (pivex-bench forks each run, and the runs
-# inherit the pinning). --max-load L is the highest 1-minute load average at which the
+# --cpu LIST pins every run to the same logical CPUs (a taskset list; default: the last four,
+# or all of them on a smaller machine), so that Pivex and the comparison engine share the same
+# cores and caches, and Pivex's rows with 2 and 4 worker threads have a core per thread
+# (pivex-bench forks each run, and the runs inherit the pinning). The micro-benchmarks run on
+# the first CPU of the list alone. --max-load L is the highest 1-minute load average at which the
 # figures are taken (default 1.0): on a busy machine the engines are slowed unequally and
 # the ratios mean little, so the script then refuses and leaves README.md untouched. The
 # load is read again after the runs, when the benchmark itself adds one. Options after
@@ -29,7 +31,8 @@ case $dir in
   *) build=$root/$dir ;;
 esac
 
-cpu=$(($(nproc) - 1))
+n=$(nproc)
+if [ "$n" -ge 4 ]; then cpu="$((n - 4))-$((n - 1))"; else cpu="0-$((n - 1))"; fi
 max_load=1.0
 while [ $# -gt 0 ]; do
   case $1 in
@@ -74,7 +77,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 args="$*"
-taskset -c "$cpu" "$micro" --benchmark_color=false --benchmark_repetitions=5 \
+taskset -c "${cpu%%[-,]*}" "$micro" --benchmark_color=false --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true > "$tmp/micro.txt" 2> "$tmp/micro.err"
 taskset -c "$cpu" "$bench" "$@" > "$tmp/table.md"
 check_load "$(awk -v m="$max_load" 'BEGIN { print m + 1 }')" "after the runs (one of it their own)"
@@ -89,7 +92,7 @@ compiler_id=$(sed -n 's/^set(CMAKE_CXX_COMPILER_ID "\(.*\)")$/\1/p' "$compiler_f
 compiler_version=$(sed -n 's/^set(CMAKE_CXX_COMPILER_VERSION "\(.*\)")$/\1/p' "$compiler_file")
 compiler="$compiler_id $compiler_version"
 flags=$(sed -n "s/^CMAKE_CXX_FLAGS_$(echo "$build_type" | tr '[:lower:]' '[:upper:]'):[A-Z]*=//p" "$build/CMakeCache.txt")
-machine="$date on $model ($cpus logical CPUs, the runs pinned to CPU $cpu; load average $load after the runs), ${build_type:-default} build (${flags:-no extra flags}), $compiler"
+machine="$date on $model ($cpus logical CPUs, the runs pinned to CPUs $cpu, the micro-benchmarks to CPU ${cpu%%[-,]*}; load average $load after the runs), ${build_type:-default} build (${flags:-no extra flags}), $compiler"
 
 {
   echo "Measured $machine,"
