@@ -16,7 +16,9 @@ fi
 jobs=$(nproc)
 common=(-DPIVEX_WARNINGS_AS_ERRORS=ON -DPIVEX_BUILD_TESTBED=OFF -DPIVEX_BUILD_BENCHMARKS=OFF -DPIVEX_BUILD_PYTHON=OFF)
 filter_step='Determinism.Recorded*:ColoredSolver.EveryInstructionPath*'
-filter_bench='Scenes/SceneGolden.*:Scenes/ColoredSceneGolden.*'
+# The coloured goldens on one thread, on every instruction path: that the thread count changes no
+# bit is checked by the normal build's suite.
+filter_bench='Scenes/SceneGolden.*:Scenes/ColoredSceneGolden.*_1threads'
 status=0
 
 # check DIR LABEL: builds the two programs in DIR and runs their golden checksum tests.
