@@ -320,6 +320,11 @@ void BindWorld(py::module_& m) {
             "Solve islands in colour order, contacts side by side in SIMD lanes (pvWorld::SetSolverOrder); "
             "off by default, the sequential order.")
         .def_property(
+            "thread_count", [](WorldCore& c) { return c.world()->GetThreadCount(); },
+            [](WorldCore& c, int32 n) { c.world()->SetThreadCount(n); },
+            "Threads the step's parallel passes use (pvWorld::SetThreadCount), 1 by default; other "
+            "values are clamped to 1 .. 64. The results are the same bits with any number.")
+        .def_property(
             "auto_clear_forces", [](WorldCore& c) { return c.world()->GetAutoClearForces(); },
             [](WorldCore& c, bool v) { c.world()->SetAutoClearForces(v); })
         .def_property_readonly(

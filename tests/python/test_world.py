@@ -150,6 +150,31 @@ def test_settings_profile_sleeping_and_dump():
     assert text.count("pvBodyDef bd;") == 2
 
 
+def test_worker_threads_give_the_same_state():
+    def pile(threads, colored):
+        world, ground = ground_world()
+        world.thread_count = threads
+        world.colored_solver = colored
+        boxes = []
+        for i in range(60):
+            box = world.create_body(type="dynamic", position=((i % 6) * 1.1 - 3, 1 + (i // 6) * 1.05))
+            box.create_fixture(pivex.PolygonShape.box(0.5, 0.5), 1.0)
+            boxes.append(box)
+        for _ in range(90):
+            world.step(DT)
+        return world.thread_count, [(b.position.x, b.position.y, b.angle) for b in boxes]
+
+    for colored in (False, True):
+        count, one = pile(1, colored)
+        assert count == 1
+        count, four = pile(4, colored)
+        assert count == 4
+        assert four == one
+    world, _ = ground_world()
+    world.thread_count = 0
+    assert world.thread_count == 1
+
+
 @pytest.mark.parametrize(
     "call",
     [
