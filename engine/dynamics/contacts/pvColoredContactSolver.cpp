@@ -196,6 +196,29 @@ struct SolverLayout {
     int64_t size;
 };
 
+// An empty lane: no constraint, nothing written back; its zero masses and arms act on body 0.
+template <class Batch>
+void ClearLane(Batch* b, int32 lane) {
+    b->constraint[lane] = -1;
+    b->storeA[lane] = -1;
+    b->storeB[lane] = -1;
+}
+
+// What velocity and position lanes share: the constraint, its bodies (written back only where
+// they can move) and their inverse masses.
+template <class Batch, class Constraint>
+void SetLaneBodies(Batch* b, int32 lane, int32 constraint, const Constraint& c, const bool* movable) {
+    b->constraint[lane] = constraint;
+    b->indexA[lane] = c.indexA;
+    b->indexB[lane] = c.indexB;
+    b->storeA[lane] = movable[c.indexA] ? c.indexA : -1;
+    b->storeB[lane] = movable[c.indexB] ? c.indexB : -1;
+    b->invMassA[lane] = c.invMassA;
+    b->invIA[lane] = c.invIA;
+    b->invMassB[lane] = c.invMassB;
+    b->invIB[lane] = c.invIB;
+}
+
 }  // namespace
 
 bool pvColoredContactSolver::CanSolve(int32 contactCount, int32 bodyCount) {
@@ -425,30 +448,19 @@ int32 pvColoredContactSolver::Pack(const int32* contacts, int32 count, int32 bat
 
         for (int32 lane = 0; lane < pv_batchLanes; ++lane) {
             if (first + lane >= count) {
-                // An empty lane: zero masses and arms on body 0, nothing written back.
-                b->constraint[lane] = -1;
-                b->storeA[lane] = -1;
-                b->storeB[lane] = -1;
+                ClearLane(b, lane);
                 b->pointCount[lane] = b->pointCount[0];
                 continue;
             }
 
             int32 i = contacts[first + lane];
             const pvContactVelocityConstraint* vc = m_velocityConstraints + i;
-            b->constraint[lane] = i;
+            SetLaneBodies(b, lane, i, *vc, m_movable);
             b->pointCount[lane] = vc->pointCount;
-            b->indexA[lane] = vc->indexA;
-            b->indexB[lane] = vc->indexB;
-            b->storeA[lane] = m_movable[vc->indexA] ? vc->indexA : -1;
-            b->storeB[lane] = m_movable[vc->indexB] ? vc->indexB : -1;
             b->normalX[lane] = vc->normal.x;
             b->normalY[lane] = vc->normal.y;
             b->friction[lane] = vc->friction;
             b->tangentSpeed[lane] = vc->tangentSpeed;
-            b->invMassA[lane] = vc->invMassA;
-            b->invIA[lane] = vc->invIA;
-            b->invMassB[lane] = vc->invMassB;
-            b->invIB[lane] = vc->invIB;
             for (int32 j = 0; j < vc->pointCount; ++j) {
                 const pvVelocityConstraintPoint* vcp = vc->points + j;
                 pvBatchPoint* p = b->points + j;
@@ -547,22 +559,15 @@ int32 pvColoredContactSolver::PackPositions(const int32* contacts, int32 count, 
 
         for (int32 lane = 0; lane < pv_batchLanes; ++lane) {
             if (first + lane >= count) {
-                // An empty lane: zero masses on body 0, nothing written back.
-                b->constraint[lane] = -1;
-                b->storeA[lane] = -1;
-                b->storeB[lane] = -1;
+                ClearLane(b, lane);
                 b->kind[lane] = b->kind[0];
                 continue;
             }
 
             int32 i = contacts[first + lane];
             const pvContactPositionConstraint* pc = m_positionConstraints + i;
-            b->constraint[lane] = i;
+            SetLaneBodies(b, lane, i, *pc, m_movable);
             b->kind[lane] = PositionKindOf(*pc);
-            b->indexA[lane] = pc->indexA;
-            b->indexB[lane] = pc->indexB;
-            b->storeA[lane] = m_movable[pc->indexA] ? pc->indexA : -1;
-            b->storeB[lane] = m_movable[pc->indexB] ? pc->indexB : -1;
             b->faceB[lane] = pc->type == pvManifold::e_faceB ? -1 : 0;
             b->centredA[lane] = pc->centredA ? 1 : 0;
             b->centredB[lane] = pc->centredB ? 1 : 0;
@@ -578,10 +583,6 @@ int32 pvColoredContactSolver::PackPositions(const int32* contacts, int32 count, 
             b->localCenterAY[lane] = pc->localCenterA.y;
             b->localCenterBX[lane] = pc->localCenterB.x;
             b->localCenterBY[lane] = pc->localCenterB.y;
-            b->invMassA[lane] = pc->invMassA;
-            b->invIA[lane] = pc->invIA;
-            b->invMassB[lane] = pc->invMassB;
-            b->invIB[lane] = pc->invIB;
             b->radiusA[lane] = pc->radiusA;
             b->radiusB[lane] = pc->radiusB;
         }
